@@ -1,7 +1,9 @@
 // tevuna-lunar FROM [TO]: prints the calendar engine's texts for every date of a range, one
 // tab-separated line per date under a header line. Dates are YYYY-MM-DD (years -849..2100,
-// no year 0), labelled as the calendar control labels them.
+// no year 0), Julian before 1582-10-15 as the engine reads them and as the calendar control
+// labels them.
 #include "calendar/ChnCalendarUse.h"
+#include "calendar/CnCalendar.h"
 
 #include <cstdio>
 #include <string>
@@ -9,12 +11,16 @@
 
 namespace {
 
-using tevuna::calendar::TDateTime;
+namespace cal = tevuna::calendar;
 
 // Longer ranges are surely a typing slip; 1901-2100 (73 049 days) still fits.
 constexpr int kMaxRangeDays = 100000;
-constexpr int kMinYear = -849;
-constexpr int kMaxYear = 2100;
+
+struct Date {
+    int y = 0;
+    int m = 0;
+    int d = 0;
+};
 
 int fail(const std::string &message)
 {
@@ -35,8 +41,10 @@ bool parseNumber(std::string_view s, int &value)
     return true;
 }
 
-// "YYYY-MM-DD" or "-YYYY-MM-DD" with a year in -849..-1 or 1..2100 and a date that exists.
-bool parseDate(std::string_view s, TDateTime &out)
+// "YYYY-MM-DD" or "-YYYY-MM-DD" with a year in -849..-1 or 1..2100 and a day the month has
+// (29 February 1500 is a Julian leap day). The ten days dropped in October 1582 are checked
+// by the caller, which names them in its message.
+bool parseDate(std::string_view s, Date &out)
 {
     bool negative = false;
     if (!s.empty() && s.front() == '-') {
@@ -51,9 +59,35 @@ bool parseDate(std::string_view s, TDateTime &out)
         return false;
     if (negative)
         y = -y;
-    if (y < kMinYear || y > kMaxYear || y == 0)
+    if (y < cal::kMinYear || y > cal::kMaxYear || y == 0)
         return false;
-    return tevuna::calendar::encodeDate(y, m, d, out);
+    if (d < 1 || d > cal::DaysInMonthEx(y, m))
+        return false;
+    out = {y, m, d};
+    return true;
+}
+
+// The next real day: 4 October 1582 is followed by the 15th, 1 BC by AD 1.
+Date nextDay(Date t)
+{
+    if (t.y == 1582 && t.m == 10 && t.d == 4)
+        return {1582, 10, 15};
+    if (++t.d <= cal::DaysInMonthEx(t.y, t.m))
+        return t;
+    t.d = 1;
+    if (++t.m <= 12)
+        return t;
+    t.m = 1;
+    t.y = t.y == -1 ? 1 : t.y + 1;
+    return t;
+}
+
+// TChnCal names a TDateTime's day as the engine does (Julian before 1582-10-15).
+void setDate(cal::TChnCal &c, const Date &t)
+{
+    cal::TDateTime value = 0;
+    if (cal::encodeDate(t.y, t.m, t.d, value))
+        c.SetDate(value);
 }
 
 std::string orDash(const std::string &s)
@@ -61,13 +95,24 @@ std::string orDash(const std::string &s)
     return s.empty() ? "-" : s;
 }
 
-std::string dateText(TDateTime t)
+std::string dateText(const Date &t)
 {
-    int y = 0, m = 0, d = 0;
-    tevuna::calendar::decodeDate(t, y, m, d);
     char buf[24];
-    std::snprintf(buf, sizeof buf, "%s%04d-%02d-%02d", y < 0 ? "-" : "", y < 0 ? -y : y, m, d);
+    std::snprintf(buf, sizeof buf, "%s%04d-%02d-%02d", t.y < 0 ? "-" : "", t.y < 0 ? -t.y : t.y,
+                  t.m, t.d);
     return buf;
+}
+
+// The date of an argument, or the exit status of its refusal.
+int argumentDate(const char *arg, Date &out)
+{
+    if (!parseDate(arg, out))
+        return fail(std::string("not a date of the years -849..2100: ") + arg);
+    if (cal::CalendarKindOf(out.y, out.m, out.d) == 0)
+        return fail(std::string("1582-10-05..1582-10-14 do not exist (4 October was followed by "
+                                "the 15th): ") +
+                    arg);
+    return 0;
 }
 
 } // namespace
@@ -76,22 +121,24 @@ int main(int argc, char **argv)
 {
     if (argc < 2 || argc > 3)
         return fail("usage: tevuna-lunar FROM [TO] (dates YYYY-MM-DD, years -849..2100)");
-    TDateTime from = 0, to = 0;
-    if (!parseDate(argv[1], from))
-        return fail(std::string("not a date of the years -849..2100: ") + argv[1]);
+    Date from, to;
+    if (const int status = argumentDate(argv[1], from))
+        return status;
     to = from;
-    if (argc == 3 && !parseDate(argv[2], to))
-        return fail(std::string("not a date of the years -849..2100: ") + argv[2]);
-    if (to < from)
+    if (argc == 3) {
+        if (const int status = argumentDate(argv[2], to))
+            return status;
+    }
+    if (cal::CompareDates(from.y, from.m, from.d, to.y, to.m, to.d) > 0)
         return fail("the range ends before it starts");
-    if (to - from >= kMaxRangeDays)
+    if (cal::DayNumber(to.y, to.m, to.d) - cal::DayNumber(from.y, from.m, from.d) >= kMaxRangeDays)
         return fail("the range is longer than " + std::to_string(kMaxRangeDays) + " days");
 
     std::string out = "date\tlunar_year\tlunar_month\tleap\tlunar_day\tmonth_name\tday_name\t"
                       "year_gz\tmonth_gz\tday_gz\tanimal\tterm\tconstellation\tfestivals\tera\n";
-    tevuna::calendar::TChnCal cal;
-    for (TDateTime t = from; t <= to; t += 1) {
-        cal.SetDate(t);
+    cal::TChnCal cal;
+    for (Date t = from;; t = nextDay(t)) {
+        setDate(cal, t);
         std::string festivals = cal.HolidayText;
         if (!cal.CnHolidayText.empty())
             festivals += (festivals.empty() ? "" : ";") + cal.CnHolidayText;
@@ -112,6 +159,8 @@ int main(int argc, char **argv)
             std::fwrite(out.data(), 1, out.size(), stdout);
             out.clear();
         }
+        if (t.y == to.y && t.m == to.m && t.d == to.d)
+            break;
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
