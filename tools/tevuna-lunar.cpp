@@ -1,9 +1,15 @@
 // tevuna-lunar FROM [TO]: prints the calendar engine's texts for every date of a range, one
 // tab-separated line per date under a header line. Dates are YYYY-MM-DD (years -849..2100,
 // no year 0), Julian before 1582-10-15 as the engine reads them and as the calendar control
-// labels them.
+// labels them. The last column tells the statutory rest days (休) and make-up workdays (班),
+// from the shipped schedules and the user's Data/Holidays.ini in the application folder.
+#include "base/AppFolder.h"
+#include "base/HolidaysFile.h"
 #include "calendar/ChnCalendarUse.h"
 #include "calendar/CnCalendar.h"
+#include "calendar/RestDays.h"
+
+#include <QCoreApplication>
 
 #include <cstdio>
 #include <string>
@@ -134,8 +140,18 @@ int main(int argc, char **argv)
     if (cal::DayNumber(to.y, to.m, to.d) - cal::DayNumber(from.y, from.m, from.d) >= kMaxRangeDays)
         return fail("the range is longer than " + std::to_string(kMaxRangeDays) + " days");
 
+    // The application folder as the program resolves it: its name picks the user's folder.
+    QCoreApplication::setApplicationName(QString::fromLatin1(tevuna::appfolder::kApplicationName));
+    QCoreApplication app(argc, argv);
+    cal::RestSchedule rest;
+    const tevuna::holidays::FileRead added = tevuna::holidays::read(tevuna::holidays::filePath());
+    for (const QString &problem : added.problems)
+        std::fprintf(stderr, "tevuna-lunar: Data/Holidays.ini %s\n", problem.toUtf8().constData());
+    rest.setAddedDays(added.days);
+
     std::string out = "date\tlunar_year\tlunar_month\tleap\tlunar_day\tmonth_name\tday_name\t"
-                      "year_gz\tmonth_gz\tday_gz\tanimal\tterm\tconstellation\tfestivals\tera\n";
+                      "year_gz\tmonth_gz\tday_gz\tanimal\tterm\tconstellation\tfestivals\tera\t"
+                      "rest\n";
     cal::TChnCal cal;
     for (Date t = from;; t = nextDay(t)) {
         setDate(cal, t);
@@ -150,7 +166,8 @@ int main(int argc, char **argv)
               orDash(cal.CnMonthText), orDash(cal.CnDayText), orDash(cal.YearGanZhiText),
               orDash(cal.MonthGanZhiText), orDash(cal.DayGanZhiText), orDash(cal.AnimalText),
               orDash(cal.SolarTermText), orDash(cal.ConstellationText), orDash(festivals),
-              orDash(cal.EraText)}) {
+              orDash(cal.EraText),
+              orDash(std::string(cal::RestKindText(rest.kindOf(t.y, t.m, t.d))))}) {
             out += '\t';
             out += field;
         }

@@ -13,6 +13,9 @@ QString root();
 // root() joined with a relative path written with '/' ("Data/FormSize.ini").
 QString path(const QString &relative);
 
+// The application's name, which names the per-user data folder.
+inline constexpr const char *kApplicationName = "tevuna";
+
 // The data folder and the picture folder, as relative paths.
 inline constexpr const char *kDataDir = "Data";
 inline constexpr const char *kPictureDir = "source/DeskTopBG";
