@@ -47,6 +47,15 @@ QDate parseDate(const QString &text)
     return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
 }
 
+qsizetype separatorAt(const QString &line, qsizetype from)
+{
+    for (qsizetype i = from; i < line.size(); ++i) {
+        if (line[i] == QLatin1Char(',') || line[i] == QChar(0xFF0C))
+            return i;
+    }
+    return -1;
+}
+
 QString problem(int lineNumber, const QString &line, const QString &reason)
 {
     QString shown = line;
@@ -99,7 +108,6 @@ QString holidayName(const QString &summary)
     static const QRegularExpression edges(
         QStringLiteral("^[\\s\\-–—·:：,，]+|[\\s\\-–—·:：,，]+$"));
     name.remove(edges);
-    name.replace(QLatin1Char(','), QChar(0xFF0C)); // the file separates its fields by commas
     return name.left(kMaxNameLength);
 }
 
@@ -141,13 +149,19 @@ Parsed parse(const QStringList &lines)
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')) ||
             line.startsWith(QLatin1Char(';')))
             continue;
-        line.replace(QChar(0xFF0C), QLatin1Char(',')); // a full-width comma typed in Chinese
-        const QStringList fields = line.split(QLatin1Char(','));
-        if (fields.size() < 2) {
+        // The first two commas separate the fields, full-width ones too (typed in Chinese); the
+        // name is the rest of the line as it stands.
+        const qsizetype first = separatorAt(line, 0);
+        const qsizetype second = first < 0 ? -1 : separatorAt(line, first + 1);
+        if (first < 0) {
             out.problems.append(problem(number, lines[i].trimmed(),
                                         QStringLiteral("应写作“日期,休,名称”或“日期,班,名称”")));
             continue;
         }
+        const QStringList fields{line.left(first),
+                                 second < 0 ? line.mid(first + 1)
+                                            : line.mid(first + 1, second - first - 1),
+                                 second < 0 ? QString() : line.mid(second + 1)};
         const QDate date = parseDate(fields[0].trimmed());
         if (!date.isValid()) {
             out.problems.append(problem(number, lines[i].trimmed(),
@@ -161,7 +175,7 @@ Parsed parse(const QStringList &lines)
                 problem(number, lines[i].trimmed(), QStringLiteral("第二项应为“休”或“班”")));
             continue;
         }
-        QString name = fields.mid(2).join(QLatin1Char(',')).trimmed().left(kMaxNameLength);
+        const QString name = fields[2].trimmed().left(kMaxNameLength);
         out.days.push_back({calendar::RestDayKey(date.year(), date.month(), date.day()),
                             kind == kRest ? calendar::RestKind::Rest : calendar::RestKind::Work,
                             name.toStdString()});

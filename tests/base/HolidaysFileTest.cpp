@@ -221,6 +221,6 @@ INSTANTIATE_TEST_SUITE_P(
                     SummaryCase{"Spring Festival Workday", cal::RestKind::Work,
                                 "Spring Festival Workday"},
                     SummaryCase{"情人节", cal::RestKind::None, "情人节"},
-                    SummaryCase{"a, b", cal::RestKind::None, "a， b"}));
+                    SummaryCase{"a, b", cal::RestKind::None, "a, b"}));
 
 } // namespace
