@@ -166,6 +166,38 @@ void MemoSession::retry(bool *busy)
     }
 }
 
+QSet<QString> MemoSession::keysWithMemo(const QString &firstKey, const QString &lastKey)
+{
+    QMap<QString, QByteArray> stored;
+    QSet<QString> keys;
+    if (!m_dm.loadMemoDataBetween(firstKey, lastKey, &stored))
+        return keys;
+    for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it) {
+        if (it.key() >= firstKey && it.key() <= lastKey)
+            stored.insert(it.key(), it->document);
+    }
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+        if (holdsMemo(it.key(), it.value()))
+            keys.insert(it.key());
+    }
+    return keys;
+}
+
+bool MemoSession::holdsMemo(const QString &key, const QByteArray &document)
+{
+    if (document.isEmpty())
+        return false;
+    const size_t hash = qHash(document);
+    Looked &looked = m_looked[key];
+    if (looked.size == document.size() && looked.hash == hash)
+        return looked.holdsMemo;
+    std::unique_ptr<QTextDocument> decodedMemo = decoded(document);
+    // What cannot be read is still something stored for the day.
+    looked = {document.size(), hash,
+              !decodedMemo || !decodedMemo->toPlainText().trimmed().isEmpty()};
+    return looked.holdsMemo;
+}
+
 void MemoSession::tell(Trouble trouble, const QString &key)
 {
     Reporter &reporter = Reporter::current();

@@ -3,7 +3,9 @@
 #include "notes/uDM.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -41,6 +43,12 @@ public:
     // Retries the pending memos only.
     void retryPending();
 
+    // The keys from firstKey to lastKey whose memo holds anything (text or a picture): what is
+    // stored, with the memos still waiting to be saved in its place. One read of the
+    // database; each document is looked into once for as long as it stays the same.
+    // Empty on a database error.
+    QSet<QString> keysWithMemo(const QString &firstKey, const QString &lastKey);
+
     QString loadedKey() const { return m_key; }
     bool loadFailed() const { return m_failed; }
     bool hasUnsaved() const { return !m_pending.isEmpty(); }
@@ -69,6 +77,14 @@ private:
     std::optional<QByteArray> m_baseline;
     QMap<QString, Pending> m_pending;
     Trouble m_told = Trouble::None;
+    // Whether a stored document holds anything, by key: its size and hash, and the answer.
+    struct Looked {
+        qsizetype size = -1;
+        size_t hash = 0;
+        bool holdsMemo = false;
+    };
+    QHash<QString, Looked> m_looked;
+    bool holdsMemo(const QString &key, const QByteArray &document);
 };
 
 } // namespace tevuna

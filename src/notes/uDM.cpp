@@ -23,6 +23,8 @@ constexpr const char *kSchema = "CREATE TABLE UserCon(conIndex TEXT NOT NULL, da
                                 "CREATE INDEX UserConIndex ON UserCon(conIndex);";
 constexpr const char *kSelectFirst =
     "SELECT rowid, data FROM UserCon WHERE conIndex = ?1 ORDER BY rowid LIMIT 1";
+constexpr const char *kSelectBetween = "SELECT conIndex, data FROM UserCon WHERE conIndex BETWEEN "
+                                       "?1 AND ?2 ORDER BY conIndex, rowid";
 constexpr const char *kUpdate = "UPDATE UserCon SET data = ?1 WHERE rowid = ?2";
 constexpr const char *kInsert = "INSERT INTO UserCon(conIndex, data) VALUES(?1, ?2)";
 
@@ -163,6 +165,41 @@ bool TDM::loadMemoData(const QString &dateKey, QByteArray *document, QString *er
     const int size = sqlite3_column_bytes(s.get(), 1);
     if (blob && size > 0)
         *document = QByteArray(static_cast<const char *>(blob), size);
+    return true;
+}
+
+bool TDM::loadMemoDataBetween(const QString &firstKey, const QString &lastKey,
+                              QMap<QString, QByteArray> *documents, QString *error)
+{
+    documents->clear();
+    if (!m_db) {
+        if (error)
+            *error = QStringLiteral("database not open");
+        return false;
+    }
+    Statement s = prepare(m_db, kSelectBetween, error);
+    if (!s)
+        return false;
+    bindKey(s.get(), 1, firstKey);
+    bindKey(s.get(), 2, lastKey);
+    int rc;
+    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 0));
+        const QString key = QString::fromUtf8(text, sqlite3_column_bytes(s.get(), 0));
+        // Only the first row of a key counts, as for a load.
+        if (documents->contains(key))
+            continue;
+        const void *blob = sqlite3_column_blob(s.get(), 1);
+        const int size = sqlite3_column_bytes(s.get(), 1);
+        documents->insert(key, blob && size > 0 ? QByteArray(static_cast<const char *>(blob), size)
+                                                : QByteArray());
+    }
+    if (rc != SQLITE_DONE) {
+        documents->clear();
+        if (error)
+            *error = lastError(m_db);
+        return false;
+    }
     return true;
 }
 

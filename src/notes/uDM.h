@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 
 #include <optional>
@@ -32,6 +33,10 @@ public:
     // The document of the first row of the key; an empty document when there is none.
     // False (with the reason) on any database error.
     bool loadMemoData(const QString &dateKey, QByteArray *document, QString *error = nullptr);
+    // The documents of the first rows of every key from firstKey to lastKey, both included,
+    // read by one statement. False (with the reason) on any database error.
+    bool loadMemoDataBetween(const QString &firstKey, const QString &lastKey,
+                             QMap<QString, QByteArray> *documents, QString *error = nullptr);
     // Updates the first row of the key, or inserts one, in one transaction.
     bool saveMemoData(const QString &dateKey, const QByteArray &document, QString *error = nullptr);
 

@@ -116,4 +116,45 @@ TEST_F(Session, ABusyDatabaseKeepsTheMemoPendingWithoutAWaitAndItIsSavedLater)
     EXPECT_EQ(back.toPlainText(), QStringLiteral("第3天，改"));
 }
 
+TEST_F(Session, TheDaysThatHoldAMemoAreReadInOneRangeWithPendingMemosInTheirPlace)
+{
+    const auto save = [this](const char *key, const QByteArray &bytes) {
+        ASSERT_TRUE(dm.saveMemoData(QString::fromLatin1(key), bytes));
+    };
+    save("20260201", memodoc::encode(QTextDocument(QStringLiteral("备忘"))));
+    save("20260202", memodoc::encode(QTextDocument()));                      // emptied
+    save("20260203", "plain text");                                          // stored as text
+    save("20260204", memodoc::encode(QTextDocument(QStringLiteral(" \n")))); // blank
+    save("20260301", memodoc::encode(QTextDocument(QStringLiteral("三月"))));
+    save("20260131", "x");
+    MemoSession session(dm);
+    const auto keys = [&session] {
+        QStringList k =
+            session.keysWithMemo(QStringLiteral("20260201"), QStringLiteral("20260228")).values();
+        k.sort();
+        return k.join(QLatin1Char(' '));
+    };
+    EXPECT_EQ(keys(), QStringLiteral("20260201 20260203"));
+
+    // Emptied, and written on a day that was empty: the next look sees both.
+    MemoSession::Loaded first = session.load(QStringLiteral("20260201"));
+    first.document->setPlainText(QString());
+    first.document->setModified(true);
+    session.save(*first.document);
+    MemoSession::Loaded second = session.load(QStringLiteral("20260202"));
+    type(*second.document, QStringLiteral("新的"));
+    session.save(*second.document);
+    EXPECT_EQ(keys(), QStringLiteral("20260202 20260203"));
+
+    // A memo that could not be saved yet counts as what the day holds.
+    sqlite3 *lock = holdWriteLock();
+    MemoSession::Loaded fourth = session.load(QStringLiteral("20260204"));
+    type(*fourth.document, QStringLiteral("等待保存"));
+    session.save(*fourth.document);
+    ASSERT_TRUE(session.hasUnsaved());
+    sqlite3_exec(lock, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(lock);
+    EXPECT_EQ(keys(), QStringLiteral("20260202 20260203 20260204"));
+}
+
 } // namespace
