@@ -10,6 +10,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 using tevuna::ChnCalendarPickerModel;
@@ -33,6 +36,32 @@ void BM_ModelDateChange(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ModelDateChange)->Arg(2024)->Arg(800)->Unit(benchmark::kMicrosecond);
+
+// The same month change with the 休/班 badges (the shipped schedule and a user's year) and the
+// memo marks of a month where every other day holds a memo.
+void BM_ModelDateChangeWithMarks(benchmark::State &state)
+{
+    tevuna::calendar::RestSchedule schedule;
+    std::vector<tevuna::calendar::RestDay> added;
+    for (int d = 1; d <= 28; ++d)
+        added.push_back({20270200 + d, tevuna::calendar::RestKind::Rest, "春节"});
+    schedule.setAddedDays(added);
+    QSet<QDate> memos;
+    for (int d = 1; d <= 31; d += 2) {
+        memos.insert(QDate(2025, 10, d));
+        memos.insert(QDate(2026, 2, std::min(d, 28)));
+    }
+    const QDateTime dates[] = {at(2025, 10, 10), at(2026, 2, 20)};
+    ChnCalendarPickerModel model;
+    model.setRestSchedule(&schedule);
+    model.setMemoDates(memos);
+    int k = 0;
+    for (auto _ : state) {
+        model.setDateTime(dates[k ^= 1]);
+        benchmark::DoNotOptimize(model.cell(20).Rest);
+    }
+}
+BENCHMARK(BM_ModelDateChangeWithMarks)->Unit(benchmark::kMicrosecond);
 
 void BM_ControlDateChange(benchmark::State &state)
 {

@@ -19,6 +19,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QIcon>
@@ -231,12 +232,24 @@ void TMainFrm::buildControls()
     N_help->setObjectName(QStringLiteral("N_help"));
     N_Submit = popSysset->addAction(QStringLiteral("意见反馈"));
     N_Submit->setObjectName(QStringLiteral("N_Submit"));
+    popSysset->addSeparator()->setObjectName(QStringLiteral("N_Holidays_"));
+    N_ImportHolidays = popSysset->addAction(QStringLiteral("导入节假日日历(.ics)…"));
+    N_ImportHolidays->setObjectName(QStringLiteral("N_ImportHolidays"));
+    N_EditHolidays = popSysset->addAction(QStringLiteral("编辑节假日安排…"));
+    N_EditHolidays->setObjectName(QStringLiteral("N_EditHolidays"));
     popSysset->addSeparator()->setObjectName(QStringLiteral("N4"));
     N_ExitPrj = popSysset->addAction(QStringLiteral("退出程序"));
     N_ExitPrj->setObjectName(QStringLiteral("N_ExitPrj"));
     connect(N_help, &QAction::triggered, this, &TMainFrm::N_helpClick);
     connect(N_Submit, &QAction::triggered, this, &TMainFrm::N_SubmitClick);
     connect(N_ExitPrj, &QAction::triggered, this, &TMainFrm::N_ExitPrjClick);
+    connect(N_ImportHolidays, &QAction::triggered, this, &TMainFrm::N_ImportHolidaysClick);
+    connect(N_EditHolidays, &QAction::triggered, this, &TMainFrm::N_EditHolidaysClick);
+    chooseHolidayCalendar = [this] {
+        return QFileDialog::getOpenFileName(
+            this, QStringLiteral("导入节假日日历"), QString(),
+            QStringLiteral("iCalendar 日历 (*.ics *.ICS *.ical *.ifb *.icalendar);;所有文件 (*)"));
+    };
     openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     moveOrResize = [this](Qt::Edges edges) {
         if (QWindow *window = windowHandle())
@@ -357,6 +370,9 @@ void TMainFrm::FormCreate()
         g.picCount = 0;
         m_memoSchemeIndex = 0;
         tmrAutoSave->start();
+        // The rest days are known before the first month is built.
+        refreshHolidays();
+        ChnCalendar1->setRestSchedule(&m_restSchedule);
         ChnCalendar1->setDateTime(Clock::current().now());
         tmrDateTimer();
         g.askFlag = true;
@@ -576,6 +592,8 @@ void TMainFrm::openBundledPage(const QString &name)
 
 void TMainFrm::tmrDateTimer()
 {
+    // A window left open past midnight marks the new today.
+    ChnCalendar1->refreshToday();
     const QString text = dateLabelText(Clock::current().now().date());
     if (lblDateTime->text() != text) {
         lblDateTime->setText(text);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "base/HolidaysFile.h"
 #include "base/WindowDrag.h"
+#include "calendar/RestDays.h"
 #include "notes/MemoSession.h"
 
 #include <QColor>
@@ -78,6 +80,15 @@ public:
     void lblSetClick();
     void N_helpClick();
     void N_SubmitClick();
+    // The rest days (休/班) of the calendar: a holiday calendar (.ics) imported into the user's
+    // schedule file, and that file opened for editing.
+    void N_ImportHolidaysClick();
+    void N_EditHolidaysClick();
+    // Reads Data/Holidays.ini again when it changed and shows its days in the calendar; the
+    // lines it cannot read are told once for each change.
+    void refreshHolidays();
+    // Marks the days of the shown month that hold a memo.
+    void refreshMemoMarks();
     // Shows the clock's day again, so a window left open past midnight never shows yesterday.
     void tmrDateTimer();
     void N_ExitPrjClick();
@@ -140,6 +151,11 @@ public:
     QMenu *popSysset = nullptr;
     QAction *N_help = nullptr;
     QAction *N_Submit = nullptr;
+    QAction *N_ImportHolidays = nullptr;
+    QAction *N_EditHolidays = nullptr;
+    // Asks for the holiday calendar file to import; empty when cancelled. Tests put a
+    // recorder in its place.
+    std::function<QString()> chooseHolidayCalendar;
     QAction *N_ExitPrj = nullptr;
     QTimer *tmrAutoSave = nullptr;
     QTimer *tmrDate = nullptr;
@@ -149,6 +165,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -201,6 +218,9 @@ private:
     WindowDrag m_drag;
     // The sizing frame's cursor is shown in place of the control's under the pointer.
     bool m_sizingCursorShown = false;
+    // The user's rest-day schedule as last read, and the schedule the calendar shows.
+    holidays::Watch m_holidays;
+    calendar::RestSchedule m_restSchedule;
 };
 
 } // namespace tevuna

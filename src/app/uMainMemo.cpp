@@ -42,7 +42,12 @@ void TMainFrm::saveShownMemo(bool commitComposition)
     // The last characters typed through an input method are part of the memo too.
     if (commitComposition)
         rdtAbc->commitPreedit();
-    if (std::unique_ptr<QTextDocument> merged = m_memo.save(*rdtAbc->document())) {
+    const bool wasModified = rdtAbc->document()->isModified();
+    std::unique_ptr<QTextDocument> merged = m_memo.save(*rdtAbc->document());
+    // A memo written, emptied or merged shows at once in the calendar.
+    if (wasModified || merged)
+        refreshMemoMarks();
+    if (merged) {
         // The memo had changed elsewhere: the box shows both texts, as they were stored.
         const int caret = rdtAbc->textCursor().position();
         showMemoDocument(std::move(merged));
@@ -58,6 +63,18 @@ void TMainFrm::ChnCalendar1Change()
     if (rdtAbc->document()->isModified() || rdtAbc->isComposing())
         SaveMemo();
     LoadMemo();
+    refreshMemoMarks();
+}
+
+void TMainFrm::refreshMemoMarks()
+{
+    const auto [first, last] = ChnCalendar1->shownDays();
+    QSet<QDate> dates;
+    if (first.isValid()) {
+        for (const QString &key : m_memo.keysWithMemo(dateKey(first), dateKey(last)))
+            dates.insert(QDate::fromString(key, QStringLiteral("yyyyMMdd")));
+    }
+    ChnCalendar1->setMemoDates(dates);
 }
 
 void TMainFrm::rdtAbcExit()

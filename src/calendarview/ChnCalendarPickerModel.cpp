@@ -142,6 +142,9 @@ void ChnCalendarPickerModel::rebuildMonth()
             m_cells[static_cast<std::size_t>(i - 1)] = TDayCell{};
         m_weekNums.fill(QString());
         m_chosenCell = 0;
+        m_firstCell = 0;
+        m_firstShownDay = QDate();
+        m_shownDays = 0;
     }
 }
 
@@ -212,6 +215,14 @@ void ChnCalendarPickerModel::buildMonth()
             constellation = text(m_cal.ConstellationText);
             chosenCell = i;
         }
+        c.Date = date;
+        if (m_restSchedule) {
+            const calendar::RestSchedule::Found rest =
+                m_restSchedule->find(calendar::RestDayKey(labels.year, labels.month, labels.day));
+            c.Rest = rest.kind;
+            c.RestName = QString::fromUtf8(rest.name.data(), qsizetype(rest.name.size()));
+        }
+        c.HasMemo = m_memoDates.contains(date);
         c.HasDate = true;
     }
 
@@ -219,6 +230,42 @@ void ChnCalendarPickerModel::buildMonth()
     m_weekNums = weekNums;
     m_cells[kConstellation - 1].DayText = constellation;
     m_chosenCell = chosenCell;
+    m_firstCell = first;
+    m_firstShownDay = firstOfMonth;
+    m_shownDays = days;
+}
+
+void ChnCalendarPickerModel::setRestSchedule(const calendar::RestSchedule *schedule)
+{
+    m_restSchedule = schedule;
+    rebuildMonth();
+}
+
+void ChnCalendarPickerModel::setMemoDates(const QSet<QDate> &dates)
+{
+    m_memoDates = dates;
+    for (int i = 1; i <= kLastDayCell; ++i) {
+        TDayCell &c = m_cells[static_cast<std::size_t>(i - 1)];
+        c.HasMemo = c.HasDate && m_memoDates.contains(c.Date);
+    }
+}
+
+void ChnCalendarPickerModel::setToday(const QDate &today)
+{
+    m_today = today;
+}
+
+int ChnCalendarPickerModel::todayCell() const
+{
+    if (!m_firstShownDay.isValid() || !m_today.isValid())
+        return 0;
+    const qint64 offset = m_firstShownDay.daysTo(m_today);
+    return offset >= 0 && offset < m_shownDays ? m_firstCell + static_cast<int>(offset) : 0;
+}
+
+QDate ChnCalendarPickerModel::lastShownDay() const
+{
+    return m_firstShownDay.isValid() ? m_firstShownDay.addDays(m_shownDays - 1) : QDate();
 }
 
 bool ChnCalendarPickerModel::selectable(int column, int row) const

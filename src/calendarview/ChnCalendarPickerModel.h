@@ -4,9 +4,11 @@
 // lunar texts and colours, the week numbers, the chosen-date texts, the date change with its
 // refusals, and the arithmetic of the month and year steps and of the grid layout.
 #include "calendar/ChnCalendarUse.h"
+#include "calendar/RestDays.h"
 
 #include <QColor>
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 
 #include <array>
@@ -30,6 +32,12 @@ struct TDayCell {
     QString CnText; // what is drawn under the day number
     QColor DateColor;
     QColor CnColor;
+    // Beyond the day texts: the real day of a day cell, its place in the State Council's
+    // rest-day schedule (休 or 班) with the holiday's name, and whether it holds a memo.
+    QDate Date;
+    calendar::RestKind Rest = calendar::RestKind::None;
+    QString RestName;
+    bool HasMemo = false;
 };
 
 // The colours the month is built with; a change rebuilds the month.
@@ -104,6 +112,20 @@ public:
     // The cell of the chosen day, 0 before the first date change.
     int chosenCell() const { return m_chosenCell; }
 
+    // The rest-day schedule the day cells are marked from (not owned; null for none). Setting
+    // it builds the month again.
+    void setRestSchedule(const calendar::RestSchedule *schedule);
+    // The days that hold a memo; only those of the shown month are marked.
+    void setMemoDates(const QSet<QDate> &dates);
+    // Today, whose cell keeps a mark of its own while another day is chosen.
+    void setToday(const QDate &today);
+    const QDate &today() const { return m_today; }
+    // The cell of today in the shown month, 0 when today is not shown.
+    int todayCell() const;
+    // The first and the last day of the shown month; invalid before the first date change.
+    QDate firstShownDay() const { return m_firstShownDay; }
+    QDate lastShownDay() const;
+
     static int cellIndex(int column, int row) { return column + (row - 1) * 7; }
     // Whether the grid may move its current cell to (column, row): only onto a day of the
     // shown month.
@@ -126,6 +148,12 @@ private:
     std::array<TDayCell, kCellCount> m_cells;
     std::array<QString, kWeekRows> m_weekNums;
     int m_chosenCell = 0;
+    int m_firstCell = 0; // the cell of the 1st
+    QDate m_firstShownDay;
+    int m_shownDays = 0;
+    const calendar::RestSchedule *m_restSchedule = nullptr;
+    QSet<QDate> m_memoDates;
+    QDate m_today;
     QString m_yearText;
     QString m_monthText;
     QString m_selectedLine;

@@ -1,0 +1,143 @@
+// The rest days (休/班) of the main window's calendar: the user's schedule file read whenever it
+// may have changed, a holiday calendar (.ics) imported into it, and the file opened for editing.
+#include "app/uMain.h"
+
+#include "base/HolidaysFile.h"
+#include "base/ICalendar.h"
+#include "base/Reporter.h"
+#include "calendarview/ChnCalendarPicker.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <map>
+
+namespace tevuna {
+
+namespace {
+
+// A holiday calendar of many years is a few hundred kilobytes; a file far larger is surely
+// not one, and is not read into memory.
+constexpr qint64 kMaxCalendarBytes = 16 * 1024 * 1024;
+
+QString shownName(const QString &path)
+{
+    return QFileInfo(path).fileName();
+}
+
+} // namespace
+
+void TMainFrm::refreshHolidays()
+{
+    if (!m_holidays.refresh())
+        return;
+    const holidays::FileRead &read = m_holidays.current();
+    m_restSchedule.setAddedDays(read.days);
+    // The control keeps a pointer to the schedule: it only needs to build its month again.
+    if (ChnCalendar1)
+        ChnCalendar1->setRestSchedule(&m_restSchedule);
+    if (!read.problems.isEmpty())
+        Reporter::current().notice(holidays::problemsMessage(read.problems));
+}
+
+void TMainFrm::changeEvent(QEvent *event)
+{
+    // Coming back to the window is when an edit of the schedule file may have been saved.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        refreshHolidays();
+    QWidget::changeEvent(event);
+}
+
+void TMainFrm::N_ImportHolidaysClick()
+{
+    const QString path = chooseHolidayCalendar ? chooseHolidayCalendar() : QString();
+    if (path.isEmpty())
+        return;
+    Reporter &reporter = Reporter::current();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        reporter.message(QStringLiteral("无法打开“%1”：%2。没有导入任何内容。")
+                             .arg(QDir::toNativeSeparators(path), file.errorString()));
+        return;
+    }
+    if (file.size() > kMaxCalendarBytes) {
+        reporter.message(QStringLiteral("“%1”太大，不像是节假日日历文件，没有导入任何内容。")
+                             .arg(shownName(path)));
+        return;
+    }
+    const ical::Calendar calendar = ical::parse(file.readAll());
+    if (!calendar.ok) {
+        reporter.message(QStringLiteral("“%1”不是 iCalendar 日历文件（.ics），没有导入任何内容。")
+                             .arg(shownName(path)));
+        return;
+    }
+    const holidays::Imported imported = holidays::fromCalendar(calendar);
+    if (imported.days.empty()) {
+        reporter.message(QStringLiteral("日历“%1”的 %2 个日程里没有标明“休”或“班”的日子，"
+                                        "没有导入任何内容。")
+                             .arg(shownName(path))
+                             .arg(calendar.events.size()));
+        return;
+    }
+
+    // Only what changes the calendar is written: a day it already shows the same way needs no
+    // line. Within the calendar a later event wins, as in the file.
+    std::map<int, calendar::RestDay> latest;
+    for (const calendar::RestDay &day : imported.days)
+        latest[day.key] = day;
+    std::vector<calendar::RestDay> added;
+    int rest = 0, work = 0, same = 0;
+    for (const auto &[key, day] : latest) {
+        if (m_restSchedule.find(key).kind == day.kind) {
+            ++same;
+            continue;
+        }
+        added.push_back(day);
+        ++(day.kind == calendar::RestKind::Rest ? rest : work);
+    }
+
+    QString skipped;
+    if (imported.unmarked > 0)
+        skipped += QStringLiteral("另有 %1 个日程没有标明“休”或“班”，已略过。").arg(imported.unmarked);
+    if (imported.tooLong > 0)
+        skipped += QStringLiteral("另有 %1 个日程长于一个月，不像是假期，已略过。").arg(imported.tooLong);
+    if (added.empty()) {
+        reporter.message(
+            QStringLiteral("日历“%1”中的 %2 天与日历已显示的节假日安排相同，无需导入。%3")
+                .arg(shownName(path))
+                .arg(same)
+                .arg(skipped));
+        return;
+    }
+    QString error;
+    if (!holidays::append(holidays::filePath(), added, &error)) {
+        reporter.message(QStringLiteral("节假日安排无法写入 Data/Holidays.ini（%1），没有导入任何内容。")
+                             .arg(error));
+        return;
+    }
+    refreshHolidays();
+    reporter.message(QStringLiteral("已从“%1”导入 %2 天节假日安排：休 %3 天，班 %4 天。%5")
+                         .arg(shownName(path))
+                         .arg(added.size())
+                         .arg(rest)
+                         .arg(work)
+                         .arg(skipped));
+}
+
+void TMainFrm::N_EditHolidaysClick()
+{
+    const QString path = holidays::filePath();
+    QString error;
+    if (!holidays::createIfMissing(path, &error)) {
+        Reporter::current().message(
+            QStringLiteral("无法创建节假日文件 Data/Holidays.ini（%1）。").arg(error));
+        return;
+    }
+    // The file opens in the user's text editor; coming back to the window reads it again.
+    openUrl(QUrl::fromLocalFile(path));
+}
+
+} // namespace tevuna
