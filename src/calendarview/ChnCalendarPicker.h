@@ -4,112 +4,48 @@
 // with the lunar text under every day, a title bar with the month and year, steppers, menus
 // and a today link, and the chosen-date line.
 #include "calendarview/ChnCalendarPickerModel.h"
+#include "calendarview/ChnCalendarPickerPaint.h"
 
 #include <QDateTime>
 #include <QFont>
 #include <QImage>
 #include <QWidget>
 
-#include <array>
-
 class QLabel;
 class QMenu;
 class QPainter;
-class QTimer;
-class QToolButton;
 
 namespace tevuna {
 
-class TChnCalendar;
+// The control's own widgets, declared in ChnCalendarPicker_p.h.
+class TUpDown;
+class TChnDayGrid;
 
-// What a drawing hook receives before the control draws the day number or the lunar text of
-// a day cell. The painter is set up on the cell, whose top-left corner is (0, 0). A hook may
-// replace Text, and clear defaultDraw to draw the cell's text itself.
-struct TDrawDateCellArgs {
-    int Day = 0;
-    QPainter *aCanvas = nullptr;
-    QRect R;
-    bool Selected = false;
-    QString Text;
-    bool defaultDraw = true;
-};
-
-// An up/down spin control without an edit field: its arrows change the value by one within
-// the range, and OnClick follows every change the user makes.
-class TUpDown : public QWidget
-{
-    Q_OBJECT
-
-public:
-    TUpDown(int minimum, int maximum, QWidget *parent);
-    int value() const { return m_value; }
-    void setValue(int value); // clamped to the range; raises nothing
-    // What a click on the up or the down arrow does.
-    void stepBy(int delta);
-
-signals:
-    void OnClick();
-
-private:
-    int m_min;
-    int m_max;
-    int m_value;
-    QToolButton *m_up;
-    QToolButton *m_down;
-};
-
-// The 9 x 7 day grid: column 0 holds week numbers, columns 1..7 Sunday to Saturday, column 8
-// takes the rounding remainder; row 0 is the weekday header. It draws nothing by itself and
-// asks the control before its current cell moves.
-class TChnDayGrid : public QWidget
+// What the day grid asks of the control that holds it. The control implements it privately:
+// no one else drives these.
+class DayGridHost
 {
 public:
-    explicit TChnDayGrid(TChnCalendar *owner);
-
-    int columnWidth(int c) const { return m_columnWidths.at(static_cast<std::size_t>(c)); }
-    int rowHeight(int r) const { return m_rowHeights.at(static_cast<std::size_t>(r)); }
-    void setColumnWidth(int c, int width);
-    void setRowHeight(int r, int height);
-    QRect cellRect(int column, int row) const;
-    // The cell under a point of the grid, (-1, -1) outside every cell.
-    QPoint cellAt(QPoint pos) const;
-    QPoint currentCell() const { return m_current; }
+    // Asked before the grid's current cell moves to this cell; false keeps it where it is.
+    virtual bool selectCell(QPoint cell) = 0;
+    // The grid's click: a release of the left button, a key or a set row or column moved
+    // the current cell.
+    virtual void gridClick() = 0;
+    // A press on the grid, also the second press of a double click.
+    virtual void gridMousePress() = 0;
+    // The pointer left the grid.
+    virtual void clearMousePressed() = 0;
+    virtual void gridContextMenu(QPoint globalPos) = 0;
+    // What the grid copies under its cells, in the control's coordinates.
+    virtual const QImage &gridBackground() const = 0;
+    // Draws a cell with the painter's origin at its top-left corner.
+    virtual void drawGridCell(QPainter &p, const CellToDraw &cell) = 0;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
-    void contextMenuEvent(QContextMenuEvent *event) override;
-
-private:
-    friend class TChnCalendar;
-    // Asks the control, and moves only when it allows the move.
-    bool requestMove(QPoint cell);
-    // Moves the current cell as a standard grid does when its row or column is set: through
-    // the control, reporting a click when the value changes.
-    void setRow(int row);
-    void setColumn(int column);
-    void followPointer();
-    void trackOutside();
-    void updateCell(QPoint cell);
-
-    TChnCalendar *m_owner;
-    std::array<int, 9> m_columnWidths{};
-    std::array<int, 7> m_rowHeights{};
-    QPoint m_current{0, 0};
-    QPoint m_pointer{-1, -1}; // last pointer position over the grid
-    bool m_pointerInside = false;
-    bool m_selecting = false; // the left button went down on the grid and is held
-    QTimer *m_trackTimer;
+    ~DayGridHost() = default;
 };
 
-class TChnCalendar : public QWidget
+class TChnCalendar : public QWidget, private DayGridHost
 {
     Q_OBJECT
     Q_PROPERTY(QDateTime DateTime READ DateTime WRITE setDateTime NOTIFY OnChange)
@@ -174,28 +110,29 @@ public:
 
     bool ShowTitle() const { return m_showTitle; }
     void setShowTitle(bool value);
-    bool ShowWeekNum() const { return m_showWeekNum; }
+    bool ShowWeekNum() const { return m_look.showWeekNum; }
     void setShowWeekNum(bool value);
-    bool ShowFrame() const { return m_showFrame; }
+    bool ShowFrame() const { return m_look.showFrame; }
     void setShowFrame(bool value);
-    bool ShowBackYearMonth() const { return m_showBackYearMonth; }
+    bool ShowBackYearMonth() const { return m_look.showBackYearMonth; }
     void setShowBackYearMonth(bool value);
-    bool ShowWeekNumLine() const { return m_showWeekNumLine; }
+    bool ShowWeekNumLine() const { return m_look.showWeekNumLine; }
     void setShowWeekNumLine(bool value);
-    bool HideSelection() const { return m_hideSelection; }
-    void setHideSelection(bool value) { m_hideSelection = value; }
+    bool HideSelection() const { return m_look.hideSelection; }
+    void setHideSelection(bool value);
 
-    QFont FontDate() const { return m_fontDate; }
+    QFont FontDate() const { return m_look.fontDate; }
     void setFontDate(const QFont &value);
-    QFont FontCnDate() const { return m_fontCnDate; }
+    QFont FontCnDate() const { return m_look.fontCnDate; }
     void setFontCnDate(const QFont &value);
 
-    QColor ColorTitleWeekLine() const { return m_colorTitleWeekLine; }
+    QColor ColorTitleWeekLine() const { return m_look.colorTitleWeekLine; }
     void setColorTitleWeekLine(const QColor &value);
-    QColor ColorTitleWeekEnd() const { return m_colorTitleWeekEnd; }
+    QColor ColorTitleWeekEnd() const { return m_look.colorTitleWeekEnd; }
     void setColorTitleWeekEnd(const QColor &value);
-    QColor ColorTitleWeek() const { return m_colorTitleWeek; }
+    QColor ColorTitleWeek() const { return m_look.colorTitleWeek; }
     void setColorTitleWeek(const QColor &value);
+    // The month is built with these: a change builds it again, without a change event.
     QColor ColorCnDate() const { return m_model.colors().CnDate; }
     void setColorCnDate(const QColor &value);
     QColor ColorDate() const { return m_model.colors().Date; }
@@ -206,19 +143,19 @@ public:
     void setColorLunarHolDay(const QColor &value);
     QColor ColorCnHolDay() const { return m_model.colors().CnHolDay; }
     void setColorCnHolDay(const QColor &value);
-    QColor ColorSelectedStart() const { return m_colorSelectedStart; }
+    QColor ColorSelectedStart() const { return m_look.colorSelectedStart; }
     void setColorSelectedStart(const QColor &value);
-    QColor ColorSelectedEnd() const { return m_colorSelectedEnd; }
+    QColor ColorSelectedEnd() const { return m_look.colorSelectedEnd; }
     void setColorSelectedEnd(const QColor &value);
-    QColor ColorSelectedFrame() const { return m_colorSelectedFrame; }
+    QColor ColorSelectedFrame() const { return m_look.colorSelectedFrame; }
     void setColorSelectedFrame(const QColor &value);
-    QColor ColorWeekNum() const { return m_colorWeekNum; }
+    QColor ColorWeekNum() const { return m_look.colorWeekNum; }
     void setColorWeekNum(const QColor &value);
-    QColor ColorShowFrame() const { return m_colorShowFrame; }
+    QColor ColorShowFrame() const { return m_look.colorShowFrame; }
     void setColorShowFrame(const QColor &value);
-    QColor ColorBackYear() const { return m_colorBackYear; }
+    QColor ColorBackYear() const { return m_look.colorBackYear; }
     void setColorBackYear(const QColor &value);
-    QColor ColorBackMonth() const { return m_colorBackMonth; }
+    QColor ColorBackMonth() const { return m_look.colorBackMonth; }
     void setColorBackMonth(const QColor &value);
     // The font colours of the title labels themselves.
     QColor ColorTitleToday() const;
@@ -230,24 +167,26 @@ public:
     QColor ColorTitleSelected() const;
     void setColorTitleSelected(const QColor &value);
     // Stored; the information cells use them at their next drawing.
-    QColor ColorTitleConstellation() const { return m_colorTitleConstellation; }
-    void setColorTitleConstellation(const QColor &value) { m_colorTitleConstellation = value; }
-    QColor ColorTitleAnimalsYear() const { return m_colorTitleAnimalsYear; }
-    void setColorTitleAnimalsYear(const QColor &value) { m_colorTitleAnimalsYear = value; }
+    QColor ColorTitleConstellation() const { return m_look.colorTitleConstellation; }
+    void setColorTitleConstellation(const QColor &value);
+    QColor ColorTitleAnimalsYear() const { return m_look.colorTitleAnimalsYear; }
+    void setColorTitleAnimalsYear(const QColor &value);
 
-    QImage BackGround() const { return m_backGround; }
+    QImage BackGround() const { return m_look.backGround; }
     void setBackGround(const QImage &value);
-    bool Center() const { return m_center; }
+    bool Center() const { return m_look.center; }
     void setCenter(bool value);
-    bool Stretch() const { return m_stretch; }
+    bool Stretch() const { return m_look.stretch; }
     void setStretch(bool value);
-    bool Transparent() const { return m_transparent; }
+    bool Transparent() const { return m_look.transparent; }
     void setTransparent(bool value);
-    int AlphaBlend() const { return m_alphaBlend; }
+    int AlphaBlend() const { return m_look.alphaBlend; }
     void setAlphaBlend(int value); // a byte: 0..255
 
     // The month being shown, as the control draws it.
     const ChnCalendarPickerModel &model() const { return m_model; }
+    // What the drawing properties are set to.
+    const CalendarLook &look() const { return m_look; }
     TChnDayGrid *dayGrid() const { return m_grid; }
     // The pre-rendered background layer that painting copies.
     const QImage &backgroundLayer() const { return m_background; }
@@ -275,16 +214,27 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    friend class TChnDayGrid;
+    // What a look property's change takes for the drawing to follow it.
+    enum class LookEffect {
+        Store,                   // drawn so at the next painting
+        RedrawGrid,              // the cells are painted again
+        RedrawGridIfWeekNums,    // ... only while the week numbers show
+        RepaintBackground,       // the background layer is rendered again
+        RepaintBackgroundIfFrame // ... only while the frame shows
+    };
+    template <class T> void setLook(T CalendarLook::*field, const T &value, LookEffect effect);
+    // Sets one of the colours the month is built with, and builds it again.
+    void setMonthColor(QColor MonthColors::*field, const QColor &value);
 
     void createWindow();
+    void createTitle();
+    void createMenus();
     void buildMenus();
     void applyShowTitle();
     void layoutGrid();
     void renderBackground();
     void repaintBackground();
     void redrawGrid();
-    void rebuildWithColors(const MonthColors &colors);
     void afterMonthBuilt();
     void updateTitleTexts();
     void monthStepClicked();
@@ -293,49 +243,23 @@ private:
     void runYearStep();
     void restoreSteppers();
 
-    // The day grid's side of the conversation.
-    bool selectCell(int column, int row);
-    void gridClick();
-    void gridMousePress();
-    void drawCell(QPainter &p, int column, int row, QSize size, bool selected, bool focused);
-    void drawHeaderCell(QPainter &p, int column, QSize size);
-    void drawWeekNumCell(QPainter &p, int row, QSize size);
-    void drawDayCell(QPainter &p, int i, QSize size, bool selected, bool focused);
+    // DayGridHost
+    bool selectCell(QPoint cell) override;
+    void gridClick() override;
+    void gridMousePress() override;
+    void clearMousePressed() override;
+    void gridContextMenu(QPoint globalPos) override;
+    const QImage &gridBackground() const override { return m_background; }
+    void drawGridCell(QPainter &p, const CellToDraw &cell) override;
 
     ChnCalendarPickerModel m_model;
+    CalendarLook m_look;
     bool m_windowCreated = false;
     bool m_selectionGuard = false;
     bool m_mousePressed = false;
-
     bool m_showTitle = false;
-    bool m_showWeekNum = false;
-    bool m_showFrame = true;
-    bool m_showBackYearMonth = true;
-    bool m_showWeekNumLine = true;
-    bool m_hideSelection = false;
-    bool m_center = false;
-    bool m_stretch = false;
-    bool m_transparent = false;
-    int m_alphaBlend = 50;
-    QFont m_fontDate;
-    QFont m_fontCnDate;
-    QFont m_fontSmall; // week numbers and information cells
-    QColor m_colorTitleWeekLine;
-    QColor m_colorTitleWeekEnd;
-    QColor m_colorTitleWeek;
-    QColor m_colorSelectedStart;
-    QColor m_colorSelectedEnd;
-    QColor m_colorSelectedFrame;
-    QColor m_colorWeekNum;
-    QColor m_colorShowFrame;
-    QColor m_colorBackYear;
-    QColor m_colorBackMonth;
-    QColor m_colorTitleConstellation;
-    QColor m_colorTitleAnimalsYear;
-    QImage m_backGround;
 
-    QImage m_background;   // the background layer
-    QImage m_pictureLayer; // the placed BackGround picture, empty without one
+    QImage m_background; // the background layer
 
     TChnDayGrid *m_grid = nullptr;
     QLabel *m_lblToday = nullptr;

@@ -9,6 +9,29 @@
 
 namespace tevuna {
 
+namespace {
+
+// Information cells draw their text this far below the cell's top.
+constexpr int kInfoTextTop = 8;
+
+} // namespace
+
+QFont simSun(int pointSize)
+{
+    QFont f(QStringLiteral("宋体"));
+    f.setPointSize(pointSize);
+    return f;
+}
+
+QFont arialBlack(const QFont &base, int pointSize)
+{
+    QFont f = base;
+    f.setFamily(QStringLiteral("Arial Black"));
+    f.setPointSize(pointSize);
+    f.setWeight(QFont::Black);
+    return f;
+}
+
 QRect proportionalFit(int pw, int ph, int W, int H, bool centred)
 {
     if (pw <= 0 || ph <= 0 || W <= 0 || H <= 0)
@@ -167,6 +190,160 @@ void drawCellText(QPainter &p, const QRect &r, Qt::Alignment alignment, const QS
     else
         baseline = r.top() + (r.height() - box.height()) / 2 - box.top();
     p.drawText(QPointF(std::round(x), std::round(baseline)), shown);
+}
+
+QImage renderBackgroundLayer(const CalendarLook &look, const ChnCalendarPickerModel &model,
+                             const QFont &controlFont, QSize size, const QRect &gridGeometry)
+{
+    if (size.isEmpty())
+        return {};
+    QImage layer(size, QImage::Format_RGB32);
+    layer.fill(Qt::white);
+    {
+        QPainter p(&layer);
+        p.setFont(controlFont);
+        if (look.showFrame) {
+            p.setPen(look.colorShowFrame);
+            p.setBrush(Qt::white);
+            p.drawRect(0, 0, size.width() - 1, size.height() - 1);
+        }
+        if (look.showBackYearMonth && model.dateTime().isValid()) {
+            const QRect &grid = gridGeometry;
+            const int bottom = grid.top() + grid.height(); // exclusive
+            const QRect yearRect =
+                QRect(QPoint(grid.left(), grid.top()), QPoint(grid.right(), bottom / 2 - 1))
+                    .translated(0, 6);
+            const QRect monthRect(QPoint(grid.left(), bottom / 2), grid.bottomRight());
+            p.setFont(arialBlack(controlFont, 48));
+            p.setPen(look.colorBackYear);
+            drawCellText(p, yearRect, Qt::AlignCenter, model.yearText(), Ink::Digits);
+            p.setFont(arialBlack(controlFont, 90));
+            p.setPen(look.colorBackMonth);
+            drawCellText(p, monthRect, Qt::AlignCenter, model.monthText(), Ink::Digits);
+        }
+    }
+    // A picture without area can be neither fitted nor blended.
+    const QImage &picture = look.backGround;
+    if (!picture.isNull() && picture.width() > 0 && picture.height() > 0) {
+        QImage placed(size, QImage::Format_RGB32);
+        placed.fill(Qt::white);
+        QPainter p(&placed);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRect place = picturePlacement(picture.size(), size, look.center, look.stretch);
+        if (!place.isEmpty())
+            p.drawImage(place, picture);
+        p.end();
+        layerBlend(layer, placed, QPoint(0, 0), look.alphaBlend);
+    }
+    return layer;
+}
+
+namespace {
+
+void drawHeaderCell(QPainter &p, const CalendarLook &look, const QFont &controlFont, int column,
+                    QSize size)
+{
+    const int w = size.width(), h = size.height();
+    const QString text = weekdayHeaderText(column, w, look.showWeekNum);
+    QColor color = look.colorTitleWeek;
+    if (column == 0)
+        color = look.colorWeekNum;
+    else if (column == 1 || column == 7)
+        color = look.colorTitleWeekEnd;
+    p.setFont(controlFont);
+    p.setPen(color);
+    drawCellText(p, QRect(0, 0, w - 2, h), Qt::AlignHCenter | Qt::AlignTop, text, Ink::Han);
+    p.setPen(look.colorTitleWeekLine);
+    p.drawLine(0, h - 4, w, h - 4);
+    if (column == 0 && look.showWeekNum && look.showWeekNumLine)
+        p.drawLine(w - 1, 0, w - 1, h);
+}
+
+void drawWeekNumCell(QPainter &p, const CalendarLook &look, const ChnCalendarPickerModel &model,
+                     int row, QSize size)
+{
+    const QString &text = model.weekNum(row);
+    if (!look.showWeekNum || text.isEmpty())
+        return;
+    const int w = size.width(), h = size.height();
+    p.setFont(look.fontSmall);
+    p.setPen(look.colorWeekNum);
+    drawCellText(p, QRect(0, 0, w, h), Qt::AlignCenter, text, Ink::Digits);
+    if (look.showWeekNumLine) {
+        p.setPen(look.colorTitleWeekLine);
+        p.drawLine(w - 1, 0, w - 1, h);
+    }
+}
+
+void drawDayCell(QPainter &p, const CalendarLook &look, const ChnCalendarPickerModel &model, int i,
+                 const CellToDraw &at, const DateCellHooks &hooks)
+{
+    const int w = at.size.width(), h = at.size.height();
+    const QRect whole(0, 0, w, h);
+    const bool showSelection = at.selected && (!look.hideSelection || at.focused);
+    if (showSelection)
+        gradientFill(p, whole, look.colorSelectedStart, look.colorSelectedEnd);
+    const TDayCell &cell = model.cell(i);
+    if (!cell.HasDate)
+        return;
+
+    if (i < ChnCalendarPickerModel::kConstellation) {
+        TDrawDateCellArgs number{cell.DayText.toInt(), &p, whole, at.selected, cell.DayText, true};
+        p.setFont(look.fontDate);
+        p.setPen(cell.DateColor);
+        if (hooks.beforeDate)
+            hooks.beforeDate(number);
+        if (number.defaultDraw)
+            drawCellText(p, QRect(2, 0, w - 4, h / 2), Qt::AlignHCenter | Qt::AlignBottom,
+                         number.Text, Ink::Digits);
+
+        TDrawDateCellArgs lunar{cell.DayText.toInt(), &p, whole, at.selected, cell.CnText, true};
+        p.setFont(look.fontCnDate);
+        p.setPen(cell.CnColor);
+        if (hooks.beforeCnDate)
+            hooks.beforeCnDate(lunar);
+        if (lunar.defaultDraw) {
+            drawCellText(p, QRect(2, h / 2, w - 4, h - h / 2), Qt::AlignHCenter | Qt::AlignTop,
+                         lunar.Text, Ink::Han);
+            if (showSelection) {
+                p.setPen(look.colorSelectedFrame);
+                p.setBrush(Qt::NoBrush);
+                p.drawRect(0, 0, w - 1, h - 1);
+            }
+        }
+        return;
+    }
+
+    if (cell.DayText.isEmpty())
+        return;
+    // The year's stem-branch name and its animal read as one phrase across their border.
+    Qt::Alignment align = Qt::AlignHCenter;
+    QColor color = look.colorTitleAnimalsYear;
+    if (i == ChnCalendarPickerModel::kConstellation)
+        color = look.colorTitleConstellation;
+    else if (i == ChnCalendarPickerModel::kYearGanZhi)
+        align = Qt::AlignRight;
+    else
+        align = Qt::AlignLeft;
+    p.setFont(look.fontSmall);
+    p.setPen(color);
+    drawCellText(p, QRect(0, kInfoTextTop, w, h - kInfoTextTop), align | Qt::AlignTop, cell.DayText,
+                 Ink::Han);
+}
+
+} // namespace
+
+void drawGridCell(QPainter &p, const CalendarLook &look, const ChnCalendarPickerModel &model,
+                  const QFont &controlFont, const CellToDraw &cell, const DateCellHooks &hooks)
+{
+    if (cell.row == 0)
+        drawHeaderCell(p, look, controlFont, cell.column, cell.size);
+    else if (cell.column == 0)
+        drawWeekNumCell(p, look, model, cell.row, cell.size);
+    else if (cell.column <= 7)
+        drawDayCell(p, look, model, ChnCalendarPickerModel::cellIndex(cell.column, cell.row), cell,
+                    hooks);
+    // Column 8 only fills the width: the background shows.
 }
 
 } // namespace tevuna

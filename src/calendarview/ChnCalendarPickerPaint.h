@@ -1,18 +1,98 @@
 #pragma once
 
-// Drawing arithmetic of the calendar control that needs no widget: the picture placement and
-// blend of the background layer, the selection gradient, and single-line text in a cell.
+// The calendar control's drawing, apart from the widget: the background layer with its picture
+// placement and blend, the cells of the day grid, the selection gradient, and single-line text
+// in a cell. All of it is drawn from a CalendarLook and the month model.
+#include "calendarview/ChnCalendarPickerModel.h"
+
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QRect>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
 class QPainter;
 
 namespace tevuna {
+
+// The faces the control draws in. "Arial Black" is a face of black weight, not a style; the
+// face we fall back on needs the weight asked for to look the same.
+QFont simSun(int pointSize);
+QFont arialBlack(const QFont &base, int pointSize);
+
+// What the control's drawing properties set. The weekday header and the large year and month
+// are drawn in the control's own font, which is passed beside the look.
+struct CalendarLook {
+    QFont fontDate;
+    QFont fontCnDate = simSun(9);
+    QFont fontSmall = simSun(9); // week numbers and information cells
+    QColor colorTitleWeekLine = QColor(fromTColor(0xC5C5C5));
+    QColor colorTitleWeekEnd = QColor(fromTColor(0x0000FF));
+    QColor colorTitleWeek = QColor(fromTColor(0x4F4F4F));
+    QColor colorSelectedStart = QColor(fromTColor(0x53AE00));
+    QColor colorSelectedEnd = QColor(fromTColor(0x65D500));
+    QColor colorSelectedFrame = QColor(fromTColor(0x469300));
+    QColor colorWeekNum = QColor(fromTColor(0x808080));
+    QColor colorShowFrame = QColor(fromTColor(0x808080));
+    QColor colorBackYear = QColor(fromTColor(0xDDE8FF));
+    QColor colorBackMonth = QColor(fromTColor(0xEBEBEB));
+    QColor colorTitleConstellation = QColor(fromTColor(0x000000));
+    QColor colorTitleAnimalsYear = QColor(fromTColor(0x000000));
+    QImage backGround;
+    bool showWeekNum = false;
+    bool showWeekNumLine = true;
+    bool hideSelection = false;
+    bool showFrame = true;
+    bool showBackYearMonth = true;
+    bool center = false;
+    bool stretch = false;
+    bool transparent = false; // stored for the owner; nothing is drawn differently
+    int alphaBlend = 50;      // a byte: 0..255
+};
+
+// The background layer of a control of this size: white, the frame, the large year and month
+// over the grid's place, and the BackGround picture blended in. Null for an empty size.
+QImage renderBackgroundLayer(const CalendarLook &look, const ChnCalendarPickerModel &model,
+                             const QFont &controlFont, QSize size, const QRect &gridGeometry);
+
+// What a drawing hook receives before the control draws the day number or the lunar text of
+// a day cell. The painter is set up on the cell, whose top-left corner is (0, 0). A hook may
+// replace Text, and clear defaultDraw to draw the cell's text itself.
+struct TDrawDateCellArgs {
+    int Day = 0;
+    QPainter *aCanvas = nullptr;
+    QRect R;
+    bool Selected = false;
+    QString Text;
+    bool defaultDraw = true;
+};
+
+// Called before the day number, and before the lunar text, of every day cell; either may be
+// left empty.
+struct DateCellHooks {
+    std::function<void(TDrawDateCellArgs &)> beforeDate;
+    std::function<void(TDrawDateCellArgs &)> beforeCnDate;
+};
+
+// One cell of the 9 x 7 day grid: row 0 is the weekday header, column 0 the week numbers,
+// column 8 the filler.
+struct CellToDraw {
+    int column = 0;
+    int row = 0;
+    QSize size;
+    bool selected = false; // the grid's current cell
+    bool focused = false;  // the current cell of a grid that has the focus
+};
+
+// Draws a cell with the painter's origin at its top-left corner; the filler column and what a
+// cell leaves undrawn keep what is under them. The header is drawn in controlFont.
+void drawGridCell(QPainter &p, const CalendarLook &look, const ChnCalendarPickerModel &model,
+                  const QFont &controlFont, const CellToDraw &cell,
+                  const DateCellHooks &hooks = {});
 
 // The largest rectangle of the picture's proportions that fits W x H, at the top-left
 // corner or centred. Empty for a picture without area.

@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 
 #include <QCalendar>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -619,6 +620,79 @@ TEST(Gradient, BandsCoverTheRectangleOnceFromStartToEnd)
     EXPECT_EQ(bands[2].color, QColor(2, 0, 0)); // 1.5 rounds to even: 2
     EXPECT_EQ(bands[4].color, QColor(2, 0, 0)); // 2.5 rounds to even: 2
 }
+
+// --- a day cell, drawn without a widget -----------------------------------------------------
+
+struct DayCellCase {
+    const char *name;
+    bool selected;
+    bool focused; // the grid has the focus
+    bool hideSelection;
+    bool selectionShows;
+};
+
+class DayCellDrawing : public ::testing::TestWithParam<DayCellCase>
+{};
+
+QColor bandColorAt(const std::vector<GradientBand> &bands, int y)
+{
+    for (const GradientBand &b : bands)
+        if (y >= b.top && y < b.bottom)
+            return b.color;
+    ADD_FAILURE() << "no band at " << y;
+    return {};
+}
+
+// The chosen day's gradient and frame, unless HideSelection hides them from a grid without
+// the focus. The hooks see the day whether or not it is selected, and hooks that change
+// nothing draw what no hooks draw.
+TEST_P(DayCellDrawing, SelectionShowsAsGradientAndFrame)
+{
+    const DayCellCase &c = GetParam();
+    ChnCalendarPickerModel model;
+    ASSERT_TRUE(model.setDateTime(at(2015, 2, 14)));
+    CalendarLook look;
+    look.hideSelection = c.hideSelection;
+    const int i = model.chosenCell();
+    const CellToDraw cell{(i - 1) % 7 + 1, (i - 1) / 7 + 1, QSize(44, 30), c.selected, c.focused};
+    const auto draw = [&](const DateCellHooks &hooks) {
+        QImage image(cell.size, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        drawGridCell(p, look, model, QFont(), cell, hooks);
+        return image;
+    };
+    QList<int> seen;
+    const QImage hooked = draw({[&](TDrawDateCellArgs &a) {
+                                    seen << a.Day;
+                                    EXPECT_EQ(a.Selected, c.selected);
+                                },
+                                [&](TDrawDateCellArgs &a) { seen << a.Day; }});
+    EXPECT_EQ(seen, (QList<int>{14, 14}));
+    EXPECT_EQ(draw({}), hooked);
+
+    const QPoint last(cell.size.width() - 1, cell.size.height() - 1);
+    if (c.selectionShows) {
+        const std::vector<GradientBand> bands =
+            gradientBands(look.colorSelectedStart, look.colorSelectedEnd, cell.size.height());
+        EXPECT_EQ(hooked.pixelColor(0, 0), look.colorSelectedFrame);
+        EXPECT_EQ(hooked.pixelColor(last), look.colorSelectedFrame);
+        EXPECT_EQ(hooked.pixelColor(1, 1), bandColorAt(bands, 1));
+        EXPECT_EQ(hooked.pixelColor(1, last.y() - 1), bandColorAt(bands, last.y() - 1));
+    } else {
+        for (const QPoint probe : {QPoint(0, 0), last, QPoint(1, 1), last - QPoint(1, 1)})
+            EXPECT_EQ(hooked.pixelColor(probe), QColor(Qt::white)) << probe.x() << "," << probe.y();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, DayCellDrawing,
+    ::testing::Values(DayCellCase{"NotSelected", false, false, false, false},
+                      DayCellCase{"Selected", true, false, false, true},
+                      DayCellCase{"SelectedFocused", true, true, false, true},
+                      DayCellCase{"HiddenWithoutFocus", true, false, true, false},
+                      DayCellCase{"HiddenButFocused", true, true, true, true}),
+    [](const ::testing::TestParamInfo<DayCellCase> &p) { return std::string(p.param.name); });
 
 } // namespace
 } // namespace tevuna

@@ -1,6 +1,7 @@
 // The control offscreen: event order, steppers, menus, keyboard, drawing.
 #include "calendarview/ChnCalendarPicker.h"
 #include "base/Clock.h"
+#include "calendarview/ChnCalendarPicker_p.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
