@@ -69,7 +69,7 @@ private:
 int main(int argc, char *argv[])
 {
     TevunaApplication qapp(argc, argv);
-    QApplication::setApplicationName(QString::fromLatin1(appfolder::kApplicationName));
+    QApplication::setApplicationName(QString::fromLatin1(tevuna::appfolder::kApplicationName));
     QApplication::setApplicationDisplayName(tevuna::applicationTitle());
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("tevuna"));

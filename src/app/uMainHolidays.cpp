@@ -101,9 +101,11 @@ void TMainFrm::N_ImportHolidaysClick()
 
     QString skipped;
     if (imported.unmarked > 0)
-        skipped += QStringLiteral("另有 %1 个日程没有标明“休”或“班”，已略过。").arg(imported.unmarked);
+        skipped +=
+            QStringLiteral("另有 %1 个日程没有标明“休”或“班”，已略过。").arg(imported.unmarked);
     if (imported.tooLong > 0)
-        skipped += QStringLiteral("另有 %1 个日程长于一个月，不像是假期，已略过。").arg(imported.tooLong);
+        skipped +=
+            QStringLiteral("另有 %1 个日程长于一个月，不像是假期，已略过。").arg(imported.tooLong);
     if (added.empty()) {
         reporter.message(
             QStringLiteral("日历“%1”中的 %2 天与日历已显示的节假日安排相同，无需导入。%3")
@@ -114,8 +116,9 @@ void TMainFrm::N_ImportHolidaysClick()
     }
     QString error;
     if (!holidays::append(holidays::filePath(), added, &error)) {
-        reporter.message(QStringLiteral("节假日安排无法写入 Data/Holidays.ini（%1），没有导入任何内容。")
-                             .arg(error));
+        reporter.message(
+            QStringLiteral("节假日安排无法写入 Data/Holidays.ini（%1），没有导入任何内容。")
+                .arg(error));
         return;
     }
     refreshHolidays();

@@ -86,6 +86,7 @@ void TChnCalendar::createWindow()
 
 void TChnCalendar::setDateTime(const QDateTime &value)
 {
+    m_model.setToday(Clock::current().now().date());
     if (!m_model.setDateTime(value))
         return;
     afterMonthBuilt();
@@ -94,6 +95,32 @@ void TChnCalendar::setDateTime(const QDateTime &value)
     } catch (...) {
         // The control swallows what its change handler throws.
     }
+}
+
+void TChnCalendar::setRestSchedule(const calendar::RestSchedule *schedule)
+{
+    m_model.setRestSchedule(schedule);
+    redrawGrid();
+}
+
+void TChnCalendar::setMemoDates(const QSet<QDate> &dates)
+{
+    m_model.setMemoDates(dates);
+    redrawGrid();
+}
+
+std::pair<QDate, QDate> TChnCalendar::shownDays() const
+{
+    return {m_model.firstShownDay(), m_model.lastShownDay()};
+}
+
+void TChnCalendar::refreshToday()
+{
+    const QDate today = Clock::current().now().date();
+    if (today == m_model.today())
+        return;
+    m_model.setToday(today);
+    redrawGrid();
 }
 
 void TChnCalendar::goToday()

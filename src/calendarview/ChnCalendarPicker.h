@@ -9,7 +9,10 @@
 #include <QDateTime>
 #include <QFont>
 #include <QImage>
+#include <QSet>
 #include <QWidget>
+
+#include <utility>
 
 class QLabel;
 class QMenu;
@@ -182,6 +185,16 @@ public:
     void setTransparent(bool value);
     int AlphaBlend() const { return m_look.alphaBlend; }
     void setAlphaBlend(int value); // a byte: 0..255
+
+    // The 休/班 badges of the day cells come from this schedule (not owned; null for none).
+    // Setting it, or setting the schedule's days again, builds the month again.
+    void setRestSchedule(const calendar::RestSchedule *schedule);
+    // The days that hold a memo; the shown month's get a corner mark.
+    void setMemoDates(const QSet<QDate> &dates);
+    // The first and the last day of the shown month; invalid before the first date change.
+    std::pair<QDate, QDate> shownDays() const;
+    // Looks at the clock for today's mark: a control left open past midnight moves it.
+    void refreshToday();
 
     // The month being shown, as the control draws it.
     const ChnCalendarPickerModel &model() const { return m_model; }

@@ -275,6 +275,51 @@ void drawWeekNumCell(QPainter &p, const CalendarLook &look, const ChnCalendarPic
     }
 }
 
+// The marks over a day cell's texts: today's frame, the memo's corner, the 休/班 badge.
+void drawDayMarks(QPainter &p, const CalendarLook &look, const TDayCell &cell, QSize size,
+                  bool today)
+{
+    const int w = size.width(), h = size.height();
+    if (today) {
+        p.setPen(QPen(look.colorToday, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(0, 0, w - 1, h - 1);
+        p.drawRect(1, 1, w - 3, h - 3);
+    }
+    if (cell.HasMemo) {
+        // A dot just before the day number, where no other cell's mark can be mistaken for it.
+        const QFontMetricsF fm(look.fontDate, p.device());
+        const QRectF digits = inkBox(look.fontDate, p.device(), Ink::Digits);
+        const double textLeft = 2 + (w - 4 - fm.horizontalAdvance(cell.DayText)) / 2;
+        const double radius = std::max(2.0, h / 12.0);
+        const double pad = h / 2 >= digits.height() + 3 ? 1 : 0;
+        const QPointF centre(std::max(radius, textLeft - 2 - radius),
+                             h / 2 - pad - digits.height() / 2);
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(look.colorMemoMark);
+        p.drawEllipse(centre, radius, radius);
+        p.restore();
+    }
+    if (cell.Rest != calendar::RestKind::None) {
+        const QRect badge = restBadgeRect(size);
+        if (badge.isEmpty())
+            return;
+        p.setPen(Qt::NoPen);
+        p.setBrush(cell.Rest == calendar::RestKind::Rest ? look.colorRestBadge
+                                                         : look.colorWorkBadge);
+        p.drawRect(badge);
+        QFont font(QStringLiteral("微软雅黑"));
+        font.setPixelSize(std::max(6, badge.height() - 2));
+        font.setBold(true);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        const QString text = QString::fromUtf8(calendar::RestKindText(cell.Rest).data());
+        drawCellText(p, badge, Qt::AlignCenter, text, Ink::Han);
+    }
+}
+
 void drawDayCell(QPainter &p, const CalendarLook &look, const ChnCalendarPickerModel &model, int i,
                  const CellToDraw &at, const DateCellHooks &hooks)
 {
@@ -286,6 +331,11 @@ void drawDayCell(QPainter &p, const CalendarLook &look, const ChnCalendarPickerM
     const TDayCell &cell = model.cell(i);
     if (!cell.HasDate)
         return;
+
+    // Today keeps a look of its own while another day shows the selection.
+    const bool today = i == model.todayCell() && !showSelection;
+    if (today)
+        p.fillRect(whole, look.colorTodayFill);
 
     if (i < ChnCalendarPickerModel::kConstellation) {
         TDrawDateCellArgs number{cell.DayText.toInt(), &p, whole, at.selected, cell.DayText, true};
@@ -311,6 +361,7 @@ void drawDayCell(QPainter &p, const CalendarLook &look, const ChnCalendarPickerM
                 p.drawRect(0, 0, w - 1, h - 1);
             }
         }
+        drawDayMarks(p, look, cell, at.size, today);
         return;
     }
 
@@ -332,6 +383,16 @@ void drawDayCell(QPainter &p, const CalendarLook &look, const ChnCalendarPickerM
 }
 
 } // namespace
+
+QRect restBadgeRect(QSize cell)
+{
+    // Legible where the cell allows: 12 pixels in the main window's 27-pixel rows, up to 16 in
+    // a larger control, never over half the cell's height.
+    const int side = std::min(std::clamp(cell.height() * 9 / 20, 11, 16), cell.height() / 2);
+    if (side < 6 || cell.width() < 3 * side)
+        return {};
+    return QRect(cell.width() - side - 1, 1, side, side);
+}
 
 void drawGridCell(QPainter &p, const CalendarLook &look, const ChnCalendarPickerModel &model,
                   const QFont &controlFont, const CellToDraw &cell, const DateCellHooks &hooks)

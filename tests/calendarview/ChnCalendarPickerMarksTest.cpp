@@ -1,9 +1,17 @@
 // What the month shows beyond the day texts: 休/班 badges from the rest-day schedule, the days
 // that hold a memo, and today's cell while another day is chosen.
+#include "base/Clock.h"
+#include "calendarview/ChnCalendarPicker.h"
 #include "calendarview/ChnCalendarPickerModel.h"
+#include "calendarview/ChnCalendarPicker_p.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
+#include <QPainter>
+
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -63,15 +71,17 @@ INSTANTIATE_TEST_SUITE_P(
         // A make-up Sunday: 28 September 2025.
         MonthCase{"September2025", at(2025, 9, 1), {}, "---------------------------班--"},
         // The user's line overrides a shipped day and adds a year the table does not know.
-        MonthCase{"FebruaryWithAnOverride",
-                  at(2026, 2, 1),
-                  {{20260224, cal::RestKind::Rest, "多休一天"}, {20260214, cal::RestKind::Rest, ""}},
-                  "-------------休休休休休休休休休休休---班"},
-        MonthCase{"AYearOnlyTheUserKnows",
-                  at(2027, 2, 1),
-                  {{20270206, cal::RestKind::Work, "春节"}, {20270211, cal::RestKind::Rest, "春节"}},
-                  "-----班----休-----------------"}),
-    [](const ::testing::TestParamInfo<MonthCase> &info) { return std::string(info.param.name); });
+        MonthCase{
+            "FebruaryWithAnOverride",
+            at(2026, 2, 1),
+            {{20260224, cal::RestKind::Rest, "多休一天"}, {20260214, cal::RestKind::Rest, ""}},
+            "-------------休休休休休休休休休休休---班"},
+        MonthCase{
+            "AYearOnlyTheUserKnows",
+            at(2027, 2, 1),
+            {{20270206, cal::RestKind::Work, "春节"}, {20270211, cal::RestKind::Rest, "春节"}},
+            "-----班----休-----------------"}),
+    [](const ::testing::TestParamInfo<MonthCase> &param) { return std::string(param.param.name); });
 
 TEST(RestBadges, NoScheduleNoBadgesAndANewScheduleRebuildsTheMonth)
 {
@@ -122,6 +132,156 @@ TEST(TodayMark, TodaysCellIsKnownWhileAnotherDayIsChosen)
     EXPECT_EQ(model.todayCell(), 0) << "today is not in January";
     model.setToday(QDate(2027, 1, 1));
     EXPECT_EQ(model.cell(model.todayCell()).Day, 1);
+}
+
+// --- the control as drawn -------------------------------------------------------------------
+
+// The control at the main window's size, drawn at a scale, as a user with that display sees it.
+QImage drawn(TChnCalendar &w, qreal scale)
+{
+    QImage image((QSizeF(w.size()) * scale).toSize(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::white);
+    w.render(&image);
+    return image;
+}
+
+// How many pixels of a rectangle (in the control's own pixels) are near a colour.
+int pixelsNear(const QImage &image, QRect r, const QColor &color, qreal scale)
+{
+    const QRect device(QPointF(r.topLeft()).toPoint() * scale, r.size() * scale);
+    int n = 0;
+    for (int y = device.top(); y <= device.bottom(); ++y) {
+        for (int x = device.left(); x <= device.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - color.red()) + std::abs(c.green() - color.green()) +
+                    std::abs(c.blue() - color.blue()) <
+                40)
+                ++n;
+        }
+    }
+    return n;
+}
+
+struct DrawnCase {
+    const char *name;
+    QDate chosen;
+    qreal scale;
+};
+
+class DrawnMarks : public ::testing::TestWithParam<DrawnCase>
+{
+protected:
+    void SetUp() override { Clock::install(&clock); }
+    void TearDown() override { Clock::install(nullptr); }
+    // A day cell's rectangle in the control's pixels.
+    QRect cellOf(const TChnCalendar &w, int day) const
+    {
+        for (int i = 1; i <= ChnCalendarPickerModel::kLastDayCell; ++i) {
+            if (w.model().cell(i).HasDate && w.model().cell(i).Day == day) {
+                const QRect r = w.dayGrid()->cellRect((i - 1) % 7 + 1, (i - 1) / 7 + 1);
+                return r.translated(w.dayGrid()->pos());
+            }
+        }
+        return {};
+    }
+    // The main window's own calendar would see 10 February 2026 as today.
+    FixedClock clock{QDateTime(QDate(2026, 2, 10), QTime(9, 0))};
+};
+
+TEST_P(DrawnMarks, BadgesMemoCornersAndTodayShowWhereTheyBelong)
+{
+    const DrawnCase &c = GetParam();
+    const calendar::RestSchedule schedule;
+    auto w = std::make_unique<TChnCalendar>();
+    w->resize(419, 255);
+    w->setShowFrame(false);
+    w->setRestSchedule(&schedule);
+    w->setDateTime(QDateTime(c.chosen, QTime(0, 0)));
+    w->setMemoDates({QDate(c.chosen.year(), c.chosen.month(), 3),
+                     QDate(c.chosen.year(), c.chosen.month(), 17)});
+    const QImage image = drawn(*w, c.scale);
+    QDir().mkpath(QStringLiteral(TEVUNA_SNAPSHOT_DIR));
+    EXPECT_TRUE(image.save(QStringLiteral(TEVUNA_SNAPSHOT_DIR "/marks_%1.png").arg(c.name)));
+
+    const CalendarLook &look = w->look();
+    const auto badge = [&](int day) {
+        const QRect cell = cellOf(*w, day);
+        return restBadgeRect(cell.size()).translated(cell.topLeft());
+    };
+    const int badgeArea =
+        restBadgeRect(cellOf(*w, 1).size()).width() * restBadgeRect(cellOf(*w, 1).size()).height();
+    ASSERT_GE(badgeArea, 121) << "a badge of at least 11 x 11";
+    const int area = int(badgeArea * c.scale * c.scale);
+    // The first day off and the first make-up workday of the month, and an ordinary day.
+    int rest = 0, work = 0, plain = 0;
+    for (int i = 1; i <= ChnCalendarPickerModel::kLastDayCell; ++i) {
+        const TDayCell &cell = w->model().cell(i);
+        if (!cell.HasDate)
+            continue;
+        if (cell.Rest == calendar::RestKind::Rest && !rest)
+            rest = cell.Day;
+        else if (cell.Rest == calendar::RestKind::Work && !work)
+            work = cell.Day;
+        else if (cell.Rest == calendar::RestKind::None && !cell.HasMemo && !plain &&
+                 i != w->model().chosenCell() && i != w->model().todayCell())
+            plain = cell.Day;
+    }
+    ASSERT_TRUE(rest && work && plain);
+    // Much of the badge is its colour; the glyph, in white, takes the rest.
+    EXPECT_GT(pixelsNear(image, badge(rest), look.colorRestBadge, c.scale), area / 3);
+    EXPECT_GT(pixelsNear(image, badge(work), look.colorWorkBadge, c.scale), area / 3);
+    EXPECT_GT(pixelsNear(image, badge(rest), Qt::white, c.scale), area / 20) << "the 休 glyph";
+    EXPECT_EQ(pixelsNear(image, badge(plain), look.colorRestBadge, c.scale), 0);
+
+    // The badge leaves the day number and the lunar text whole: their ink lies outside it.
+    const QRect restCell = cellOf(*w, rest);
+    const QRect text(restCell.left() + 2, restCell.top(), restCell.width() - 4, restCell.height());
+    int inkBesideBadge = 0;
+    for (int y = text.top(); y <= text.bottom(); ++y) {
+        for (int x = text.left(); x < badge(rest).left() - 1; ++x) {
+            const QColor px = image.pixelColor(int(x * c.scale), int(y * c.scale));
+            inkBesideBadge += px.lightness() < 160;
+        }
+    }
+    EXPECT_GT(inkBesideBadge, 20) << "the day number and lunar text are drawn";
+
+    // The memo dot before the number of the 3rd (in the left half of the day-number half of
+    // its cell), none on the 4th.
+    const auto numberHalf = [&](int day) {
+        const QRect r = cellOf(*w, day);
+        return QRect(r.left(), r.top(), r.width() / 2, r.height() / 2);
+    };
+    EXPECT_GT(pixelsNear(image, numberHalf(3), look.colorMemoMark, c.scale), int(6 * c.scale));
+    EXPECT_EQ(pixelsNear(image, numberHalf(4), look.colorMemoMark, c.scale), 0);
+
+    // Today (10 February 2026) keeps its frame while another day is chosen.
+    const int todayCell = w->model().todayCell();
+    if (todayCell) {
+        const QRect today = cellOf(*w, 10);
+        EXPECT_GT(pixelsNear(image, QRect(today.left(), today.center().y(), 1, 1), look.colorToday,
+                             c.scale),
+                  0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Months, DrawnMarks,
+                         ::testing::Values(DrawnCase{"feb2026_100", QDate(2026, 2, 16), 1.0},
+                                           DrawnCase{"feb2026_200", QDate(2026, 2, 16), 2.0},
+                                           DrawnCase{"oct2025_100", QDate(2025, 10, 20), 1.0},
+                                           DrawnCase{"oct2025_200", QDate(2025, 10, 20), 2.0}),
+                         [](const ::testing::TestParamInfo<DrawnCase> &param) {
+                             return std::string(param.param.name);
+                         });
+
+TEST_F(DrawnMarks, TheTodayMarkMovesAtMidnight)
+{
+    auto w = std::make_unique<TChnCalendar>();
+    w->setDateTime(QDateTime(QDate(2026, 2, 20), QTime(0, 0)));
+    EXPECT_EQ(w->model().cell(w->model().todayCell()).Day, 10);
+    clock.set(QDateTime(QDate(2026, 2, 11), QTime(0, 0, 5)));
+    w->refreshToday();
+    EXPECT_EQ(w->model().cell(w->model().todayCell()).Day, 11);
 }
 
 } // namespace

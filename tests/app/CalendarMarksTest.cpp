@@ -1,0 +1,168 @@
+// The main window's calendar beyond the spec'd texts: 休/班 from the user's schedule file and
+// an imported holiday calendar, the days that hold a memo, and today.
+#include "app/Application.h"
+#include "app/uMain.h"
+#include "base/Clock.h"
+#include "base/Gbk.h"
+#include "base/HolidaysFile.h"
+#include "calendarview/ChnCalendarPicker.h"
+#include "calendarview/ChnCalendarPicker_p.h"
+#include "notes/MemoBox.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using namespace tevuna;
+
+namespace {
+
+class CalendarMarks : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        test::reporter().clear();
+        Clock::install(&clock);
+        home.writeFile(QStringLiteral("Data/FormSize.ini"), "1\r\n750\r\n500\r\n0\r\n0\r\n");
+    }
+    void TearDown() override { Clock::install(nullptr); }
+    void start()
+    {
+        app = std::make_unique<Application>();
+        ASSERT_TRUE(app->start());
+        w = app->mainForm();
+        w->show();
+        QApplication::setActiveWindow(w);
+    }
+    const TDayCell &cellOf(QDate date) const
+    {
+        const ChnCalendarPickerModel &m = w->ChnCalendar1->model();
+        for (int i = 1; i <= ChnCalendarPickerModel::kLastDayCell; ++i) {
+            if (m.cell(i).HasDate && m.cell(i).Date == date)
+                return m.cell(i);
+        }
+        static const TDayCell none;
+        return none;
+    }
+    calendar::RestKind restOf(int y, int m, int d)
+    {
+        w->ChnCalendar1->setDateTime(QDateTime(QDate(y, m, d), QTime(12, 0)));
+        return cellOf(QDate(y, m, d)).Rest;
+    }
+    QString holidaysFile() const
+    {
+        QFile f(home.path(QStringLiteral("Data/Holidays.ini")));
+        return f.open(QIODevice::ReadOnly) ? gbk::decode(f.readAll()) : QString();
+    }
+    static QString sample(const char *name)
+    {
+        return QDir(qEnvironmentVariable("TEVUNA_SOURCE_DIR"))
+            .filePath(QStringLiteral("tests/base/data/") + QString::fromLatin1(name));
+    }
+
+    test::TempHome home;
+    FixedClock clock{QDateTime(QDate(2026, 2, 10), QTime(9, 0))};
+    std::unique_ptr<Application> app;
+    TMainFrm *w = nullptr;
+};
+
+TEST_F(CalendarMarks, TheUsersFileAddsAYearOverridesADayAndNamesItsBadLineWithoutStopping)
+{
+    home.writeFile(QStringLiteral("Data/Holidays.ini"),
+                   gbk::encode(QStringLiteral("20270211,休,春节\r\n20260214,休,改成休息\r\n"
+                                              "2026-13-01,休,坏\r\n")));
+    start();
+    ASSERT_EQ(test::reporter().notices.size(), 1);
+    EXPECT_TRUE(test::reporter().notices[0].contains(QStringLiteral("第 3 行")))
+        << test::reporter().notices[0].toStdString();
+    EXPECT_TRUE(test::reporter().messages.isEmpty()) << "nothing blocks the start";
+    EXPECT_EQ(cellOf(QDate(2026, 2, 14)).Rest, calendar::RestKind::Rest) << "the user's line wins";
+    EXPECT_EQ(cellOf(QDate(2026, 2, 28)).Rest, calendar::RestKind::Work) << "shipped";
+    EXPECT_EQ(restOf(2027, 2, 11), calendar::RestKind::Rest);
+
+    // Edited while the program runs: read again when the user comes back to the window.
+    home.writeFile(QStringLiteral("Data/Holidays.ini"),
+                   gbk::encode(QStringLiteral("20270211,班,春节\r\n")));
+    QEvent activation(QEvent::ActivationChange);
+    QApplication::sendEvent(w, &activation);
+    EXPECT_EQ(cellOf(QDate(2027, 2, 11)).Rest, calendar::RestKind::Work);
+    EXPECT_EQ(test::reporter().notices.size(), 1) << "a good file is not reported";
+}
+
+TEST_F(CalendarMarks, ImportingAHolidayCalendarWritesOnlyNewDaysAndShowsThemAtOnce)
+{
+    start();
+    QStringList chosen{sample("icalendar_written.ics"), sample("icalendar_written.ics"),
+                       sample("chinese-days-LICENSE"), QString()};
+    w->chooseHolidayCalendar = [&chosen] { return chosen.takeFirst(); };
+
+    w->N_ImportHolidays->trigger();
+    ASSERT_EQ(test::reporter().messages.size(), 1);
+    EXPECT_TRUE(test::reporter().messages[0].startsWith(
+        QStringLiteral("已从“icalendar_written.ics”导入 18 天节假日安排：休 17 天，班 1 天。")))
+        << test::reporter().messages[0].toStdString();
+    EXPECT_TRUE(test::reporter().messages[0].contains(QStringLiteral("1 个日程没有标明")));
+    const QString file = holidaysFile();
+    EXPECT_TRUE(file.contains(QStringLiteral("\r\n20270206,休,春节\r\n"))) << file.toStdString();
+    EXPECT_TRUE(file.contains(QStringLiteral("\r\n20270220,班,春节\r\n")));
+    EXPECT_TRUE(file.contains(QStringLiteral("\r\n20271001,休,国庆节\r\n")));
+    EXPECT_EQ(restOf(2027, 2, 20), calendar::RestKind::Work);
+    EXPECT_EQ(cellOf(QDate(2027, 2, 6)).RestName, QStringLiteral("春节"));
+
+    // The same calendar again adds nothing; a file that is no calendar is refused; a cancelled
+    // dialog does nothing.
+    w->N_ImportHolidays->trigger();
+    EXPECT_TRUE(test::reporter().messages.value(1).contains(QStringLiteral("无需导入")));
+    EXPECT_EQ(holidaysFile(), file);
+    w->N_ImportHolidays->trigger();
+    EXPECT_TRUE(test::reporter().messages.value(2).contains(QStringLiteral("不是 iCalendar")));
+    w->N_ImportHolidays->trigger();
+    EXPECT_EQ(test::reporter().messages.size(), 3);
+    EXPECT_EQ(holidaysFile(), file);
+}
+
+TEST_F(CalendarMarks, EditingCreatesTheFileWithItsExplanationAndOpensIt)
+{
+    start();
+    QList<QUrl> opened;
+    w->openUrl = [&opened](const QUrl &url) { opened << url; };
+    w->N_EditHolidays->trigger();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].toLocalFile(), home.path(QStringLiteral("Data/Holidays.ini")));
+    EXPECT_TRUE(holidaysFile().startsWith(QStringLiteral("# 节假日安排")));
+    EXPECT_TRUE(holidays::read(holidays::filePath()).problems.isEmpty());
+}
+
+TEST_F(CalendarMarks, ADayIsMarkedOnceItsMemoIsSavedAndUnmarkedOnceEmptied)
+{
+    start();
+    const QDate today(2026, 2, 10);
+    EXPECT_FALSE(cellOf(today).HasMemo);
+    w->rdtAbc->setFocus();
+    w->rdtAbc->insertAtCaret(QStringLiteral("元宵节前买灯笼"));
+    w->ChnCalendar1->dayGrid()->setFocus(); // leaving the box saves
+    EXPECT_TRUE(cellOf(today).HasMemo);
+    EXPECT_EQ(w->ChnCalendar1->model().cell(w->ChnCalendar1->model().todayCell()).Date, today);
+
+    // Another day chosen: today keeps its mark and its memo dot.
+    w->ChnCalendar1->setDateTime(QDateTime(QDate(2026, 2, 20), QTime(0, 0)));
+    EXPECT_TRUE(cellOf(today).HasMemo);
+    EXPECT_NE(w->ChnCalendar1->model().todayCell(), w->ChnCalendar1->model().chosenCell());
+
+    // Back, emptied and left: the mark goes.
+    w->ChnCalendar1->setDateTime(QDateTime(today, QTime(0, 0)));
+    w->rdtAbc->setFocus();
+    w->rdtAbc->selectAll();
+    QTest::keyClick(w->rdtAbc, Qt::Key_Delete);
+    w->ChnCalendar1->dayGrid()->setFocus();
+    EXPECT_FALSE(cellOf(today).HasMemo);
+}
+
+} // namespace
