@@ -78,6 +78,29 @@ click_close() {
   sleep 0.5
   xdotool click 1
 }
+# The notice that a memo had changed elsewhere stays over the middle of the screen for a few
+# seconds, over the calendar's lower rows in some months: the user closes it before going on.
+close_notice() {
+  local box=
+  for _ in $(seq 100); do
+    box=$(xdotool search --all --onlyvisible --pid "$program_pid" --name '^Tevuna桌面日历$' \
+      2>/dev/null | grep -v "^$window\$" | head -n1 || true)
+    [ -n "$box" ] && break
+    sleep 0.1
+  done
+  [ -n "$box" ] || fail "no notice told that the memo of day $1 had been kept beside ours"
+  xdotool windowactivate --sync "$box" 2>/dev/null || true
+  xdotool key Return
+  window_gone_id "$box" || fail "the notice did not close"
+}
+window_gone_id() {
+  for _ in $(seq 50); do
+    xdotool search --all --onlyvisible --pid "$program_pid" --name '^Tevuna桌面日历$' 2>/dev/null |
+      grep -q "^$1\$" || return 0
+    sleep 0.1
+  done
+  return 1
+}
 wait_ended() {
   for _ in $(seq 300); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
   return 1
@@ -214,6 +237,7 @@ wait_for_word "$(key "$failed_day")" failtyped ||
   fail "the memo of the day shown before went in under day $failed_day"
 [ "$(count_word "$(key "$typed_day")" typedword)" -eq 1 ] ||
   fail "the memo of day $typed_day changed: $(stored "$(key "$typed_day")")"
+close_notice "$failed_day"
 echo "ok: after a failed load nothing of another day is stored and the memo is kept"
 
 # The date change saves at once: a kill right after it loses nothing.
