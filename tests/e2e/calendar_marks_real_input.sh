@@ -72,9 +72,11 @@ for scale in 1 2; do
   launch_program
   main=$window
   sleep 2
+  # The red colour button and the edges of red day numbers come near the badge's colour too:
+  # the badges are what the import adds.
   grab before
-  [ "$(count_colour "$work/before.png" "$rest_colour")" -eq 0 ] ||
-    fail "a 休 badge shows before anything was imported"
+  rest_before=$(count_colour "$work/before.png" "$rest_colour")
+  work_before=$(count_colour "$work/before.png" "$work_colour")
 
   # 选项, then the third item (导入节假日日历) by the keyboard, as the menu offers it.
   click_main 612 62
@@ -106,8 +108,10 @@ for scale in 1 2; do
   badge=$((40 * scale * scale))
   rest=$(count_colour "$work/imported.png" "$rest_colour")
   work_px=$(count_colour "$work/imported.png" "$work_colour")
-  [ "$rest" -ge "$badge" ] || fail "no 休 badge on the screen after the import ($rest pixels)"
-  [ "$work_px" -ge "$badge" ] || fail "no 班 badge on the screen after the import ($work_px pixels)"
+  [ "$rest" -ge $((rest_before + badge)) ] ||
+    fail "no 休 badge on the screen after the import ($rest_before then $rest pixels)"
+  [ "$work_px" -ge $((work_before + badge)) ] ||
+    fail "no 班 badge on the screen after the import ($work_before then $work_px pixels)"
   echo "ok ($scale): the imported 休 and 班 show in the month at once and are kept in the file"
 
   # A memo typed on a day and left by a click on another day: its dot shows.
