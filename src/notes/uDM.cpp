@@ -60,6 +60,17 @@ Statement prepare(sqlite3 *db, const char *sql, QString *error)
     return Statement(raw);
 }
 
+// A read on the connection, which may not be open.
+Statement prepareOpen(sqlite3 *db, const char *sql, QString *error)
+{
+    if (!db) {
+        if (error)
+            *error = QStringLiteral("database not open");
+        return {};
+    }
+    return prepare(db, sql, error);
+}
+
 void bindKey(sqlite3_stmt *s, int index, const QString &key)
 {
     const QByteArray utf8 = key.toUtf8();
@@ -144,12 +155,7 @@ bool TDM::OpenDatabase()
 bool TDM::loadMemoData(const QString &dateKey, QByteArray *document, QString *error)
 {
     document->clear();
-    if (!m_db) {
-        if (error)
-            *error = QStringLiteral("database not open");
-        return false;
-    }
-    Statement s = prepare(m_db, kSelectFirst, error);
+    Statement s = prepareOpen(m_db, kSelectFirst, error);
     if (!s)
         return false;
     bindKey(s.get(), 1, dateKey);
@@ -172,12 +178,7 @@ bool TDM::loadMemoDataBetween(const QString &firstKey, const QString &lastKey,
                               QMap<QString, QByteArray> *documents, QString *error)
 {
     documents->clear();
-    if (!m_db) {
-        if (error)
-            *error = QStringLiteral("database not open");
-        return false;
-    }
-    Statement s = prepare(m_db, kSelectBetween, error);
+    Statement s = prepareOpen(m_db, kSelectBetween, error);
     if (!s)
         return false;
     bindKey(s.get(), 1, firstKey);

@@ -55,15 +55,6 @@ click_day() {
   click_main $((325 + 6 + (col - 1) * cell_w + cell_w / 2)) \
     $((122 + 18 + (row - 1) * cell_h + cell_h / 2))
 }
-wait_message() {
-  box=
-  for _ in $(seq $(($1 * 10))); do
-    box=$(xdotool search --all --onlyvisible --pid "$program_pid" --name '^Tevuna桌面日历$' \
-      2>/dev/null | grep -v "^$main\$" | head -n1 || true)
-    [ -n "$box" ] && return 0
-    sleep 0.1
-  done
-}
 
 for scale in 1 2; do
   home="$work/home-$scale"

@@ -81,17 +81,6 @@ add_picture() {
     sleep 0.7
   fi
 }
-# A message box carries the application's title and nothing else: its id in box, or empty
-# when none showed within the given seconds.
-wait_message() {
-  box=
-  for _ in $(seq $(($1 * 10))); do
-    box=$(xdotool search --all --onlyvisible --pid "$program_pid" --name '^Tevuna桌面日历$' \
-      2>/dev/null | grep -v "^$main\$" | head -n1 || true)
-    [ -n "$box" ] && return 0
-    sleep 0.1
-  done
-}
 window_xy() { xdotool getwindowgeometry --shell "$1" | sed -n 's/^[XY]=//p' | paste -sd' '; }
 # Drags the window by its background with a button, from a point of its own; it must move by
 # the drag and no further once the button is up.

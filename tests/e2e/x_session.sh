@@ -90,6 +90,17 @@ find_window() {
   timeout "${3:-60}" xdotool search --sync --all --onlyvisible --pid "$1" --name "$2" 2>/dev/null |
     head -n1
 }
+# A message box carries the application's title and nothing else: its id in box (any such
+# window but the main window, $main), or empty when none showed within the given seconds.
+wait_message() {
+  box=
+  for _ in $(seq $(($1 * 10))); do
+    box=$(xdotool search --all --onlyvisible --pid "$program_pid" --name '^Tevuna桌面日历$' \
+      2>/dev/null | grep -v "^$main\$" | head -n1 || true)
+    [ -n "$box" ] && return 0
+    sleep 0.1
+  done
+}
 # True while no visible window of the process has that name.
 window_gone() {
   for _ in $(seq 100); do
