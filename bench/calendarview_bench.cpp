@@ -86,11 +86,21 @@ BENCHMARK(BM_ControlDateChange)
     ->Unit(benchmark::kMicrosecond);
 
 // Paints the control with its labels, steppers and every grid cell.
+// The third argument marks the month: 春节 2015's 休/班 badges, and a memo on every other day.
 void BM_FullRepaint(benchmark::State &state)
 {
     const QSize size(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const bool marked = state.range(2) == 1;
+    const tevuna::calendar::RestSchedule schedule;
     TChnCalendar w;
     w.resize(size);
+    if (marked) {
+        w.setRestSchedule(&schedule);
+        QSet<QDate> memos;
+        for (int d = 1; d <= 28; d += 2)
+            memos.insert(QDate(2015, 2, d));
+        w.setMemoDates(memos);
+    }
     w.setDateTime(at(2015, 2, 14));
     w.show();
     QImage target(size, QImage::Format_RGB32);
@@ -98,9 +108,17 @@ void BM_FullRepaint(benchmark::State &state)
         w.render(&target);
         benchmark::DoNotOptimize(target.constBits());
     }
-    state.SetLabel(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+    state.SetLabel(QStringLiteral("%1x%2%3")
+                       .arg(size.width())
+                       .arg(size.height())
+                       .arg(marked ? QStringLiteral(" with badges and memo dots") : QString())
+                       .toStdString());
 }
-BENCHMARK(BM_FullRepaint)->Args({419, 255})->Args({1200, 800})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullRepaint)
+    ->Args({419, 255, 0})
+    ->Args({419, 255, 1})
+    ->Args({1200, 800, 0})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

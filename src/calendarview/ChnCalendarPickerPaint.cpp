@@ -275,6 +275,20 @@ void drawWeekNumCell(QPainter &p, const CalendarLook &look, const ChnCalendarPic
     }
 }
 
+// The badges' face, made once for each size: a badge is drawn on many cells of a month.
+const QFont &badgeFont(int pixelSize)
+{
+    static QHash<int, QFont> fonts;
+    auto it = fonts.find(pixelSize);
+    if (it == fonts.end()) {
+        QFont font(QStringLiteral("微软雅黑"));
+        font.setPixelSize(pixelSize);
+        font.setBold(true);
+        it = fonts.insert(pixelSize, font);
+    }
+    return *it;
+}
+
 // The marks over a day cell's texts: today's frame, the memo's corner, the 休/班 badge.
 void drawDayMarks(QPainter &p, const CalendarLook &look, const TDayCell &cell, QSize size,
                   bool today)
@@ -310,10 +324,7 @@ void drawDayMarks(QPainter &p, const CalendarLook &look, const TDayCell &cell, Q
         p.setBrush(cell.Rest == calendar::RestKind::Rest ? look.colorRestBadge
                                                          : look.colorWorkBadge);
         p.drawRect(badge);
-        QFont font(QStringLiteral("微软雅黑"));
-        font.setPixelSize(std::max(6, badge.height() - 2));
-        font.setBold(true);
-        p.setFont(font);
+        p.setFont(badgeFont(std::max(6, badge.height() - 2)));
         p.setPen(Qt::white);
         const QString text = QString::fromUtf8(calendar::RestKindText(cell.Rest).data());
         drawCellText(p, badge, Qt::AlignCenter, text, Ink::Han);
