@@ -372,7 +372,6 @@ void TMainFrm::FormCreate()
         tmrAutoSave->start();
         // The rest days are known before the first month is built.
         refreshHolidays();
-        ChnCalendar1->setRestSchedule(&m_restSchedule);
         ChnCalendar1->setDateTime(Clock::current().now());
         tmrDateTimer();
         g.askFlag = true;
