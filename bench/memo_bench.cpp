@@ -7,6 +7,7 @@
 #include "calendarview/ChnCalendarPicker.h"
 #include "notes/MemoBox.h"
 #include "notes/MemoDocument.h"
+#include "notes/MemoSession.h"
 #include "notes/uDM.h"
 
 #include <QApplication>
@@ -129,6 +130,25 @@ void BM_DateSwitch(benchmark::State &state)
     }
 }
 BENCHMARK(BM_DateSwitch)->Unit(benchmark::kMillisecond);
+
+// The days of a month that hold a memo, as the calendar marks them after every save and
+// date change: 30 formatted memos looked into for the first time (a month shown first), and
+// again (each document is looked into once while it stays the same).
+void BM_MonthMemoMarks(benchmark::State &state)
+{
+    Program program;
+    const bool first = state.range(0) == 1;
+    tevuna::TDM &dm = *program.app.dataModule();
+    tevuna::MemoSession kept(dm);
+    const QString from = key(0), to = key(29);
+    for (auto _ : state) {
+        tevuna::MemoSession fresh(dm);
+        tevuna::MemoSession &session = first ? fresh : kept;
+        benchmark::DoNotOptimize(session.keysWithMemo(from, to).size());
+    }
+    state.SetLabel(first ? "first look" : "again");
+}
+BENCHMARK(BM_MonthMemoMarks)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The same while another program holds a write transaction on the notes database: every
 // save is refused, the memo stays pending, and the window must not wait for the lock.

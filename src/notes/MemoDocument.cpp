@@ -25,4 +25,13 @@ bool decode(const QByteArray &bytes, QTextDocument *document)
     return true;
 }
 
+bool holdsContent(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return false;
+    if (rtf::looksLikeRtf(bytes))
+        return rtf::holdsContent(bytes);
+    return !gbk::decode(bytes).trimmed().isEmpty();
+}
+
 } // namespace tevuna::memodoc

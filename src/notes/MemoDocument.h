@@ -10,5 +10,7 @@ namespace tevuna::memodoc {
 QByteArray encode(const QTextDocument &document);
 // Empty bytes give an empty document. False when the bytes cannot be read at all.
 bool decode(const QByteArray &bytes, QTextDocument *document);
+// Whether the memo the bytes decode to holds anything besides blanks.
+bool holdsContent(const QByteArray &bytes);
 
 } // namespace tevuna::memodoc

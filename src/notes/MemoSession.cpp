@@ -191,10 +191,7 @@ bool MemoSession::holdsMemo(const QString &key, const QByteArray &document)
     Looked &looked = m_looked[key];
     if (looked.size == document.size() && looked.hash == hash)
         return looked.holdsMemo;
-    std::unique_ptr<QTextDocument> decodedMemo = decoded(document);
-    // What cannot be read is still something stored for the day.
-    looked = {document.size(), hash,
-              !decodedMemo || !decodedMemo->toPlainText().trimmed().isEmpty()};
+    looked = {document.size(), hash, memodoc::holdsContent(document)};
     return looked.holdsMemo;
 }
 

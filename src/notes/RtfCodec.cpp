@@ -288,6 +288,10 @@ public:
     {}
 
     void run();
+    // Reads only until anything that shows (a visible character or a picture) and builds
+    // nothing: whether a memo holds anything, without the cost of its document.
+    void probe() { m_probe = true; }
+    bool foundContent() const { return m_found; }
 
 private:
     void flushText();
@@ -324,6 +328,8 @@ private:
     QList<QColor> m_colors;
     int m_red = 0, m_green = 0, m_blue = 0;
     bool m_colorSet = false;
+    bool m_probe = false;
+    bool m_found = false;
 };
 
 State &top(std::vector<State> &stack)
@@ -409,6 +415,12 @@ void Reader::addDecoded(const QString &text)
     }
     if (s.destination != Destination::Text || s.hidden || text.isEmpty())
         return;
+    if (m_probe) {
+        // What the document would keep (no control characters) and show (no blanks).
+        for (const QChar c : text)
+            m_found = m_found || (c.unicode() >= 0x20 && !c.isSpace());
+        return;
+    }
     startParagraphIfPending();
     // Control characters have no place in a memo, whichever way they were encoded.
     for (const QChar c : text)
@@ -431,7 +443,7 @@ void Reader::startParagraphIfPending()
 
 void Reader::breakParagraph()
 {
-    if (m_stack.back().destination != Destination::Text)
+    if (m_stack.back().destination != Destination::Text || m_probe)
         return;
     flushText();
     // A paragraph mark ends its paragraph: a new one starts only if anything follows.
@@ -451,6 +463,10 @@ void Reader::endPicture()
     const QSize size = reader.size();
     if (!size.isValid() || qint64(size.width()) * size.height() > kMaxPicturePixels)
         return;
+    if (m_probe) {
+        m_found = !reader.read().isNull();
+        return;
+    }
     const QImage image = reader.read();
     if (image.isNull())
         return;
@@ -643,7 +659,7 @@ void Reader::controlWord(const QByteArray &word, bool hasParam, int param)
 void Reader::run()
 {
     const qsizetype n = m_in.size();
-    while (m_pos < n) {
+    while (m_pos < n && !m_found) {
         const char c = m_in[m_pos];
         if (c == '{' || c == '}') {
             ++m_pos;
@@ -872,6 +888,17 @@ QByteArray write(const QTextDocument &document)
     out += body;
     out += "}\r\n";
     return out;
+}
+
+bool holdsContent(const QByteArray &bytes)
+{
+    if (!looksLikeRtf(bytes))
+        return false;
+    QTextDocument scratch; // nothing is written into it
+    Reader reader(bytes, &scratch);
+    reader.probe();
+    reader.run();
+    return reader.foundContent();
 }
 
 bool read(const QByteArray &bytes, QTextDocument *document)

@@ -22,4 +22,8 @@ QByteArray write(const QTextDocument &document);
 // bytes are not RTF at all.
 bool read(const QByteArray &bytes, QTextDocument *document);
 
+// Whether read() would give a document with anything in it besides blanks: a visible
+// character or a picture. Stops at the first; builds no document.
+bool holdsContent(const QByteArray &bytes);
+
 } // namespace tevuna::rtf

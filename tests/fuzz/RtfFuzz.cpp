@@ -1,5 +1,6 @@
 // Memo documents come from the database and from pasted or imported notes: any bytes must
-// load as far as they are readable, and what was read must write and read back the same.
+// load as far as they are readable, what was read must write and read back the same, and the
+// quick look for content must agree with what was read.
 #include "notes/RtfCodec.h"
 
 #include <QGuiApplication>
@@ -22,6 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QByteArray("{\\rtf1") + QByteArray(reinterpret_cast<const char *>(data), qsizetype(size));
     QTextDocument doc;
     if (!tevuna::rtf::read(bytes, &doc))
+        std::abort();
+    // The calendar's look into a memo agrees with the memo itself.
+    if (tevuna::rtf::holdsContent(bytes) == doc.toPlainText().trimmed().isEmpty())
         std::abort();
     const QByteArray written = tevuna::rtf::write(doc);
     QTextDocument again;

@@ -303,6 +303,7 @@ TEST_P(RtfFromEditors, LoadAsTheirText)
     QTextDocument doc;
     ASSERT_TRUE(rtf::read(GetParam().bytes, &doc));
     EXPECT_EQ(doc.toPlainText(), QString::fromUtf8(GetParam().text));
+    EXPECT_TRUE(rtf::holdsContent(GetParam().bytes));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -384,6 +385,36 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"colour_table_without_entries", "{\\rtf1{\\colortbl}\\cf5 ok}"},
         Broken{"long_control_word", "{\\rtf1 ok\\" + QByteArray(100000, 'a') + "}"}),
     [](const auto &p) { return std::string(p.param.name); });
+
+// The calendar marks a day by whether its memo holds anything, without building the memo.
+TEST(MemoDocument, HoldsContentAgreesWithTheDecodedMemo)
+{
+    QTextDocument picture;
+    QTextCursor(&picture).insertImage(QImage(4, 4, QImage::Format_RGB32));
+    const std::pair<const char *, QByteArray> cases[] = {
+        {"empty bytes", QByteArray()},
+        {"an emptied memo", memodoc::encode(QTextDocument())},
+        {"blank lines", memodoc::encode(QTextDocument(QStringLiteral(" \n\t\n")))},
+        {"a word", memodoc::encode(QTextDocument(QStringLiteral("\n 买菜")))},
+        {"a picture alone", memodoc::encode(picture)},
+        {"hidden text and tables of empty cells",
+         "{\\rtf1\\ansi{\\v secret}\\trowd\\cellx1000 \\pard\\intbl\\cell\\row\\par}"},
+        {"fonts and styles only",
+         "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\s0 Normal;}}\\par\\par}"},
+        {"control characters only", "{\\rtf1\\ansi \\'01\\u2?\\tab}"},
+        {"a broken picture", "{\\rtf1\\ansi {\\pict\\pngblip 89504e47}}"},
+        {"plain text", "\xbf\xaa\xbb\xe1"},
+        {"plain blanks", " \r\n "},
+        {"LibreOffice", sample("libreoffice_memo.rtf")},
+    };
+    for (const auto &[name, bytes] : cases) {
+        QTextDocument doc;
+        ASSERT_TRUE(memodoc::decode(bytes, &doc));
+        EXPECT_EQ(memodoc::holdsContent(bytes), !doc.toPlainText().trimmed().isEmpty()) << name;
+    }
+    EXPECT_TRUE(memodoc::holdsContent(memodoc::encode(picture)));
+    EXPECT_FALSE(memodoc::holdsContent(memodoc::encode(QTextDocument())));
+}
 
 TEST(MemoDocument, PlainTextBytesFallBackToGbkText)
 {
