@@ -201,6 +201,13 @@ void TChnCalendar::clearMousePressed()
     m_mousePressed = false;
 }
 
+QString TChnCalendar::gridToolTip(QPoint cell) const
+{
+    if (cell.x() < 1 || cell.x() > 7 || cell.y() < 1)
+        return {};
+    return m_model.dayNote(ChnCalendarPickerModel::cellIndex(cell.x(), cell.y()));
+}
+
 void TChnCalendar::drawGridCell(QPainter &p, const CellToDraw &cell)
 {
     const DateCellHooks hooks{[this](TDrawDateCellArgs &args) { emit OnDrawDateCell(args); },

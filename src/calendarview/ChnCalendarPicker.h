@@ -39,6 +39,8 @@ public:
     // The pointer left the grid.
     virtual void clearMousePressed() = 0;
     virtual void gridContextMenu(QPoint globalPos) = 0;
+    // What a tooltip over the cell says; empty for none.
+    virtual QString gridToolTip(QPoint cell) const = 0;
     // What the grid copies under its cells, in the control's coordinates.
     virtual const QImage &gridBackground() const = 0;
     // Draws a cell with the painter's origin at its top-left corner.
@@ -262,6 +264,7 @@ private:
     void gridMousePress() override;
     void clearMousePressed() override;
     void gridContextMenu(QPoint globalPos) override;
+    QString gridToolTip(QPoint cell) const override;
     const QImage &gridBackground() const override { return m_background; }
     void drawGridCell(QPainter &p, const CellToDraw &cell) override;
 

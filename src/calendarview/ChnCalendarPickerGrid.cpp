@@ -3,10 +3,12 @@
 #include "calendarview/ChnCalendarPicker_p.h"
 
 #include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -292,6 +294,23 @@ void TChnDayGrid::focusOutEvent(QFocusEvent *event)
 {
     updateCell(m_current);
     QWidget::focusOutEvent(event);
+}
+
+bool TChnDayGrid::event(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    // A day's badge and dot are explained where they are: the holiday and whether a memo waits.
+    const auto *help = static_cast<QHelpEvent *>(event);
+    const QPoint cell = cellAt(help->pos());
+    const QString text = cell.x() >= 0 ? m_host.gridToolTip(cell) : QString();
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(help->globalPos(), text, this, cellRect(cell.x(), cell.y()));
+    }
+    return true;
 }
 
 void TChnDayGrid::contextMenuEvent(QContextMenuEvent *event)

@@ -4,6 +4,7 @@
 
 #include <QCalendar>
 #include <QLocale>
+#include <QStringList>
 
 #include <algorithm>
 #include <tuple>
@@ -261,6 +262,24 @@ int ChnCalendarPickerModel::todayCell() const
         return 0;
     const qint64 offset = m_firstShownDay.daysTo(m_today);
     return offset >= 0 && offset < m_shownDays ? m_firstCell + static_cast<int>(offset) : 0;
+}
+
+QString ChnCalendarPickerModel::dayNote(int i) const
+{
+    if (i < 1 || i > kLastDayCell || !cell(i).HasDate)
+        return {};
+    const TDayCell &c = cell(i);
+    QStringList lines;
+    if (c.Rest != calendar::RestKind::None) {
+        const QString what = c.Rest == calendar::RestKind::Rest ? QStringLiteral("放假（休）")
+                                                                : QStringLiteral("调休上班（班）");
+        lines << (c.RestName.isEmpty() ? what : c.RestName + QLatin1Char(' ') + what);
+    }
+    if (c.HasMemo)
+        lines << QStringLiteral("有记事");
+    if (i == todayCell())
+        lines << QStringLiteral("今天");
+    return lines.join(QLatin1Char('\n'));
 }
 
 QDate ChnCalendarPickerModel::lastShownDay() const

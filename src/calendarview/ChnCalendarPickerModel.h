@@ -122,6 +122,9 @@ public:
     const QDate &today() const { return m_today; }
     // The cell of today in the shown month, 0 when today is not shown.
     int todayCell() const;
+    // What a day cell's marks mean, for a tooltip: "春节 放假（休）", "有记事", "今天"; one a
+    // line, empty for a cell without marks or without a day.
+    QString dayNote(int i) const;
     // The first and the last day of the shown month; invalid before the first date change.
     QDate firstShownDay() const { return m_firstShownDay; }
     QDate lastShownDay() const;

@@ -6,8 +6,11 @@
 #include "calendarview/ChnCalendarPicker_p.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -273,6 +276,35 @@ INSTANTIATE_TEST_SUITE_P(Months, DrawnMarks,
                          [](const ::testing::TestParamInfo<DrawnCase> &param) {
                              return std::string(param.param.name);
                          });
+
+TEST_F(DrawnMarks, ATooltipSaysWhatADaysMarksMean)
+{
+    const calendar::RestSchedule schedule;
+    auto w = std::make_unique<TChnCalendar>();
+    w->resize(419, 255);
+    w->setRestSchedule(&schedule);
+    w->setDateTime(QDateTime(QDate(2026, 2, 20), QTime(0, 0)));
+    w->setMemoDates({QDate(2026, 2, 16), QDate(2026, 2, 10)});
+    w->show();
+    const ChnCalendarPickerModel &m = w->model();
+    const auto noteOf = [&](int day) {
+        for (int i = 1; i <= ChnCalendarPickerModel::kLastDayCell; ++i) {
+            if (m.cell(i).HasDate && m.cell(i).Day == day)
+                return m.dayNote(i);
+        }
+        return QStringLiteral("<no cell>");
+    };
+    EXPECT_EQ(noteOf(16), QStringLiteral("春节 放假（休）\n有记事"));
+    EXPECT_EQ(noteOf(14), QStringLiteral("春节 调休上班（班）"));
+    EXPECT_EQ(noteOf(10), QStringLiteral("有记事\n今天"));
+    EXPECT_EQ(noteOf(25), QString());
+
+    // Over the grid, the pointer on the 16th.
+    const QRect cell = cellOf(*w, 16).translated(-w->dayGrid()->pos());
+    QHelpEvent help(QEvent::ToolTip, cell.center(), w->dayGrid()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(w->dayGrid(), &help);
+    EXPECT_EQ(QToolTip::text(), noteOf(16));
+}
 
 TEST_F(DrawnMarks, TheTodayMarkMovesAtMidnight)
 {

@@ -76,14 +76,7 @@ for scale in 1 2; do
   [ -n "$dialog" ] || fail "the options menu opened no file dialog"
   sleep 2
   screenshot file-dialog "$dialog"
-  for try in 1 2 3 4 5; do
-    xdotool windowactivate --sync "$dialog" 2>/dev/null || true
-    xdotool key ctrl+a
-    xdotool type --delay 120 "$ics"
-    xdotool key Return
-    window_gone "$program_pid" 导入节假日日历 && break
-    [ "$try" -lt 5 ] || fail "the file dialog stayed open"
-  done
+  enter_file_name "$dialog" 导入节假日日历 "$ics"
   wait_message 20
   [ -n "$box" ] || fail "the import said nothing"
   screenshot imported-message "$box"

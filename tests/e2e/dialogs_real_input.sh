@@ -60,18 +60,7 @@ add_picture() {
   [ -n "$dialog" ] || fail "no file dialog"
   sleep 2
   screenshot file-dialog "$dialog"
-  # A dialog still busy reading its folder may miss the first keys, and under a loaded machine
-  # (the other tests run beside this one) a typed Chinese name may lose a character: then the
-  # name again.
-  local try
-  for try in 1 2 3 4 5; do
-    xdotool windowactivate --sync "$dialog" 2>/dev/null || true
-    xdotool key ctrl+a
-    xdotool type --delay 120 "$1"
-    xdotool key Return
-    window_gone "$program_pid" '^打开' && break
-    [ "$try" -lt 5 ] || fail "the file dialog stayed open for $1"
-  done
+  enter_file_name "$dialog" '^打开' "$1"
   message=
   wait_message 4
   if [ -n "$box" ]; then

@@ -90,6 +90,24 @@ find_window() {
   timeout "${3:-60}" xdotool search --sync --all --onlyvisible --pid "$1" --name "$2" 2>/dev/null |
     head -n1
 }
+# Enters a file name into an open file dialog (the id given first, its title pattern second)
+# and presses Enter, until the dialog closes. The name goes through the clipboard and Ctrl+V:
+# xdotool types a character the keyboard lacks by remapping a spare key, and a program slowed
+# by a loaded machine reads such a key after the next remapping, as another character.
+enter_file_name() {
+  local dialog=$1 title=$2 name=$3 try
+  for try in 1 2 3 4 5; do
+    printf '%s' "$name" | xclip -selection clipboard -i
+    xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+    xdotool key ctrl+a
+    sleep 0.3
+    xdotool key ctrl+v
+    sleep 0.5
+    xdotool key Return
+    window_gone "$program_pid" "$title" && return 0
+  done
+  fail "the file dialog stayed open for $name"
+}
 # A message box carries the application's title and nothing else: its id in box (any such
 # window but the main window, $main), or empty when none showed within the given seconds.
 wait_message() {
