@@ -1,4 +1,4 @@
-// The main window's calendar beyond the spec'd texts: 休/班 from the user's schedule file and
+// The main window's calendar beyond its day texts: 休/班 from the user's schedule file and
 // an imported holiday calendar, the days that hold a memo, and today.
 #include "app/Application.h"
 #include "app/uMain.h"
