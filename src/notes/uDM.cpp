@@ -71,6 +71,14 @@ Statement prepareOpen(sqlite3 *db, const char *sql, QString *error)
     return prepare(db, sql, error);
 }
 
+// A document column of the current row; a null or zero-length blob is an empty document.
+QByteArray columnBlob(sqlite3_stmt *s, int column)
+{
+    const void *blob = sqlite3_column_blob(s, column);
+    const int size = sqlite3_column_bytes(s, column);
+    return blob && size > 0 ? QByteArray(static_cast<const char *>(blob), size) : QByteArray();
+}
+
 void bindKey(sqlite3_stmt *s, int index, const QString &key)
 {
     const QByteArray utf8 = key.toUtf8();
@@ -167,10 +175,7 @@ bool TDM::loadMemoData(const QString &dateKey, QByteArray *document, QString *er
             *error = lastError(m_db);
         return false;
     }
-    const void *blob = sqlite3_column_blob(s.get(), 1);
-    const int size = sqlite3_column_bytes(s.get(), 1);
-    if (blob && size > 0)
-        *document = QByteArray(static_cast<const char *>(blob), size);
+    *document = columnBlob(s.get(), 1);
     return true;
 }
 
@@ -190,10 +195,7 @@ bool TDM::loadMemoDataBetween(const QString &firstKey, const QString &lastKey,
         // Only the first row of a key counts, as for a load.
         if (documents->contains(key))
             continue;
-        const void *blob = sqlite3_column_blob(s.get(), 1);
-        const int size = sqlite3_column_bytes(s.get(), 1);
-        documents->insert(key, blob && size > 0 ? QByteArray(static_cast<const char *>(blob), size)
-                                                : QByteArray());
+        documents->insert(key, columnBlob(s.get(), 1));
     }
     if (rc != SQLITE_DONE) {
         documents->clear();
@@ -250,12 +252,8 @@ TDM::SaveOutcome TDM::save(const QString &dateKey, const QByteArray &document, b
         return fail(rc);
     if (checked) {
         QByteArray stored;
-        if (rc == SQLITE_ROW) {
-            const void *blob = sqlite3_column_blob(find.get(), 1);
-            const int size = sqlite3_column_bytes(find.get(), 1);
-            if (blob && size > 0)
-                stored = QByteArray(static_cast<const char *>(blob), size);
-        }
+        if (rc == SQLITE_ROW)
+            stored = columnBlob(find.get(), 1);
         if (expected ? stored != *expected : !stored.isEmpty()) {
             find.reset();
             exec(m_db, "ROLLBACK", nullptr);
