@@ -53,10 +53,4 @@ RestSchedule::Found RestSchedule::find(int key) const
     return {};
 }
 
-int RestSchedule::lastKnownYear() const
-{
-    const int table = RestTableLastYear();
-    return m_added.empty() ? table : std::max(table, m_added.back().key / 10000);
-}
-
 } // namespace tevuna::calendar

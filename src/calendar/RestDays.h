@@ -46,8 +46,6 @@ public:
         std::string_view name;
     };
     Found find(int key) const;
-    // The last year any day is known for: the table's, or a later one of the added days.
-    int lastKnownYear() const;
 
 private:
     std::vector<RestDay> m_added; // sorted by key, one entry a day

@@ -101,11 +101,9 @@ TEST(RestSchedule, AddedDaysWinAndTheLaterOfTwoWins)
     EXPECT_EQ(std::string(changed.name), "改");
     EXPECT_EQ(schedule.kindOf(2026, 3, 7), cal::RestKind::None);
     EXPECT_EQ(schedule.kindOf(2026, 2, 15), cal::RestKind::Rest) << "shipped days stay";
-    EXPECT_EQ(schedule.lastKnownYear(), 2027);
 
     schedule.setAddedDays({});
     EXPECT_EQ(schedule.kindOf(2026, 2, 14), cal::RestKind::Work) << "replaced, not merged";
-    EXPECT_EQ(schedule.lastKnownYear(), cal::RestTableLastYear());
 }
 
 TEST(RestSchedule, KindTexts)
