@@ -134,6 +134,53 @@ QString unescapeText(QStringView value)
     return out;
 }
 
+QString escapeText(QStringView value)
+{
+    QString out;
+    out.reserve(value.size() + value.size() / 8);
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value[i];
+        if (c == QLatin1Char('\\') || c == QLatin1Char(';') || c == QLatin1Char(',')) {
+            out += QLatin1Char('\\');
+            out += c;
+        } else if (c == QLatin1Char('\r')) {
+            // CR LF is one line break.
+            if (i + 1 < value.size() && value[i + 1] == QLatin1Char('\n'))
+                ++i;
+            out += QStringLiteral("\\n");
+        } else if (c == QLatin1Char('\n') || c == QChar::LineSeparator ||
+                   c == QChar::ParagraphSeparator) {
+            out += QStringLiteral("\\n");
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QByteArray contentLine(const QByteArray &name, const QString &value)
+{
+    constexpr qsizetype kMaxOctets = 75;
+    const QByteArray line = name + ':' + value.toUtf8();
+    QByteArray out;
+    out.reserve(line.size() + line.size() / 24 + 2);
+    qsizetype start = 0;
+    qsizetype room = kMaxOctets;
+    while (line.size() - start > room) {
+        qsizetype end = start + room;
+        // Back up to the first byte of a UTF-8 sequence: continuation bytes are 10xxxxxx.
+        while (end > start && (uchar(line[end]) & 0xC0) == 0x80)
+            --end;
+        out += line.mid(start, end - start);
+        out += "\r\n ";
+        start = end;
+        room = kMaxOctets - 1; // the blank that marks the fold counts
+    }
+    out += line.mid(start);
+    out += "\r\n";
+    return out;
+}
+
 Calendar parse(const QByteArray &bytes)
 {
     Calendar calendar;

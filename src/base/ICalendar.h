@@ -34,4 +34,10 @@ Calendar parse(const QByteArray &bytes);
 // TEXT values: "\n" and "\N" are new lines, "\," "\;" "\\" the characters themselves.
 QString unescapeText(QStringView value);
 
+// And back: backslash, semicolon and comma escaped, every line break as "\n".
+QString escapeText(QStringView value);
+// One content line "NAME:value" in UTF-8, folded so that no line is longer than 75 octets
+// (never inside a character), each line ended by CR LF.
+QByteArray contentLine(const QByteArray &name, const QString &value);
+
 } // namespace tevuna::ical

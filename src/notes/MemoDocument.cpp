@@ -34,4 +34,14 @@ bool holdsContent(const QByteArray &bytes)
     return !gbk::decode(bytes).trimmed().isEmpty();
 }
 
+QString plainText(const QByteArray &bytes)
+{
+    if (rtf::looksLikeRtf(bytes))
+        return rtf::plainText(bytes);
+    // A plain text document is shown as text, so its line breaks become paragraphs.
+    QTextDocument document;
+    decode(bytes, &document);
+    return document.toPlainText();
+}
+
 } // namespace tevuna::memodoc

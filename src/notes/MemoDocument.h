@@ -12,5 +12,7 @@ QByteArray encode(const QTextDocument &document);
 bool decode(const QByteArray &bytes, QTextDocument *document);
 // Whether the memo the bytes decode to holds anything besides blanks.
 bool holdsContent(const QByteArray &bytes);
+// The memo's text as the memo box's plain text gives it, pictures left out.
+QString plainText(const QByteArray &bytes);
 
 } // namespace tevuna::memodoc

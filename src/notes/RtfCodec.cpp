@@ -292,6 +292,10 @@ public:
     // nothing: whether a memo holds anything, without the cost of its document.
     void probe() { m_probe = true; }
     bool foundContent() const { return m_found; }
+    // Collects the text alone, as the document would hold it, without building one: search
+    // and export read every memo, and most of a document's cost is its formats.
+    void collectText() { m_collect = true; }
+    QString collectedText() const { return m_collected; }
 
 private:
     void flushText();
@@ -330,6 +334,8 @@ private:
     bool m_colorSet = false;
     bool m_probe = false;
     bool m_found = false;
+    bool m_collect = false;
+    QString m_collected;
 };
 
 State &top(std::vector<State> &stack)
@@ -395,7 +401,10 @@ void Reader::flushText()
     flushBytes();
     if (m_text.isEmpty())
         return;
-    m_cursor.insertText(m_text, format());
+    if (m_collect)
+        m_collected += m_text;
+    else
+        m_cursor.insertText(m_text, format());
     m_text.clear();
 }
 
@@ -433,7 +442,10 @@ void Reader::startParagraphIfPending()
 {
     if (m_pendingParagraph) {
         m_pendingParagraph = false;
-        m_cursor.insertBlock(QTextBlockFormat(), format());
+        if (m_collect)
+            m_text += QLatin1Char('\n');
+        else
+            m_cursor.insertBlock(QTextBlockFormat(), format());
     }
     if (m_pendingCells > 0) {
         m_text += QString(m_pendingCells, QLatin1Char('\t'));
@@ -447,15 +459,20 @@ void Reader::breakParagraph()
         return;
     flushText();
     // A paragraph mark ends its paragraph: a new one starts only if anything follows.
-    if (m_pendingParagraph)
-        m_cursor.insertBlock(QTextBlockFormat(), format());
+    if (m_pendingParagraph) {
+        if (m_collect)
+            m_collected += QLatin1Char('\n');
+        else
+            m_cursor.insertBlock(QTextBlockFormat(), format());
+    }
     m_pendingParagraph = true;
 }
 
 void Reader::endPicture()
 {
     Picture picture = std::exchange(m_picture, Picture{});
-    if (picture.format.isEmpty() || picture.data.isEmpty())
+    // A picture is no text: it is not even decoded.
+    if (picture.format.isEmpty() || picture.data.isEmpty() || m_collect)
         return;
     QBuffer buffer(&picture.data);
     QImageReader reader(&buffer, picture.format);
@@ -899,6 +916,21 @@ bool holdsContent(const QByteArray &bytes)
     reader.probe();
     reader.run();
     return reader.foundContent();
+}
+
+QString plainText(const QByteArray &bytes)
+{
+    if (!looksLikeRtf(bytes))
+        return {};
+    QTextDocument scratch; // nothing is written into it
+    Reader reader(bytes, &scratch);
+    reader.collectText();
+    reader.run();
+    // As the document gives its plain text: a no-break space reads as a space, a line break
+    // as a new line.
+    return reader.collectedText()
+        .replace(QChar::Nbsp, QLatin1Char(' '))
+        .replace(QChar::LineSeparator, QLatin1Char('\n'));
 }
 
 bool read(const QByteArray &bytes, QTextDocument *document)

@@ -26,4 +26,8 @@ bool read(const QByteArray &bytes, QTextDocument *document);
 // character or a picture. Stops at the first; builds no document.
 bool holdsContent(const QByteArray &bytes);
 
+// The text read() would give, as QTextDocument::toPlainText() gives it (paragraphs ended by
+// "\n"), without pictures and without building a document. Empty when the bytes are not RTF.
+QString plainText(const QByteArray &bytes);
+
 } // namespace tevuna::rtf

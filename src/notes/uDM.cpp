@@ -206,6 +206,105 @@ bool TDM::loadMemoDataBetween(const QString &firstKey, const QString &lastKey,
     return true;
 }
 
+bool TDM::loadAllMemoData(QMap<QString, QByteArray> *documents, QString *error)
+{
+    // Keys are ASCII digits: the empty text and U+10FFFF bound every one.
+    return loadMemoDataBetween(QString(), QStringLiteral("\U0010FFFF"), documents, error);
+}
+
+quint64 TDM::changeStamp() const
+{
+    quint64 other = 0;
+    if (m_db) {
+        // data_version moves only for commits of other connections.
+        Statement s = prepare(m_db, "PRAGMA data_version", nullptr);
+        if (s && sqlite3_step(s.get()) == SQLITE_ROW)
+            other = quint64(sqlite3_column_int64(s.get(), 0));
+    }
+    return (m_writes << 32) ^ other;
+}
+
+namespace {
+
+struct ConnectionCloser {
+    void operator()(sqlite3 *db) const { sqlite3_close(db); }
+};
+using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
+
+Connection openFile(const QString &path, int flags, QString *error)
+{
+    sqlite3 *raw = nullptr;
+    const QByteArray file = path.toUtf8();
+    const int rc = sqlite3_open_v2(file.constData(), &raw, flags, nullptr);
+    Connection db(raw);
+    if (rc != SQLITE_OK) {
+        if (error)
+            *error = raw ? lastError(raw) : QString::fromUtf8(sqlite3_errstr(rc));
+        return {};
+    }
+    return db;
+}
+
+// Copies every page of one database into another; false with the reason.
+bool copyDatabase(sqlite3 *from, sqlite3 *to, QString *error)
+{
+    sqlite3_backup *backup = sqlite3_backup_init(to, "main", from, "main");
+    if (!backup) {
+        if (error)
+            *error = lastError(to);
+        return false;
+    }
+    const int rc = sqlite3_backup_step(backup, -1);
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE) {
+        if (error)
+            *error = QString::fromUtf8(sqlite3_errstr(rc));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool TDM::backupTo(const QString &path, QString *error)
+{
+    if (!m_db) {
+        if (error)
+            *error = QStringLiteral("database not open");
+        return false;
+    }
+    Connection copy = openFile(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error);
+    if (!copy || !copyDatabase(m_db, copy.get(), error))
+        return false;
+    // A copy is one file that can be read anywhere, even from a read-only medium.
+    return exec(copy.get(), "PRAGMA journal_mode=DELETE", error);
+}
+
+bool TDM::restoreFrom(const QString &path, QString *error)
+{
+    if (!m_db) {
+        if (error)
+            *error = QStringLiteral("database not open");
+        return false;
+    }
+    if (!QFileInfo(path).isFile()) {
+        if (error)
+            *error = QStringLiteral("file not found");
+        return false;
+    }
+    Connection copy = openFile(path, SQLITE_OPEN_READONLY, error);
+    if (!copy)
+        return false;
+    // Only a notes database may take the place of the notes.
+    if (!prepare(copy.get(), "SELECT conIndex, data FROM UserCon LIMIT 0", error))
+        return false;
+    if (!copyDatabase(copy.get(), m_db, error))
+        return false;
+    ++m_writes;
+    exec(m_db, "PRAGMA journal_mode=WAL", nullptr);
+    return true;
+}
+
 bool TDM::saveMemoData(const QString &dateKey, const QByteArray &document, QString *error)
 {
     SaveOutcome outcome = save(dateKey, document, false, std::nullopt);
@@ -285,6 +384,7 @@ TDM::SaveOutcome TDM::save(const QString &dateKey, const QByteArray &document, b
     rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         return fail(rc);
+    ++m_writes;
     out.result = SaveResult::Saved;
     return out;
 }

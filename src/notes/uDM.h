@@ -37,6 +37,19 @@ public:
     // read by one statement. False (with the reason) on any database error.
     bool loadMemoDataBetween(const QString &firstKey, const QString &lastKey,
                              QMap<QString, QByteArray> *documents, QString *error = nullptr);
+    // The documents of the first rows of every key, read by one statement.
+    bool loadAllMemoData(QMap<QString, QByteArray> *documents, QString *error = nullptr);
+    // Changes whenever a memo may have changed since it was last read: a save or a restore
+    // through this connection, or a write by another program.
+    quint64 changeStamp() const;
+
+    // Copies the whole database into a new file at path through SQLite's online backup, as
+    // one consistent state even while it is written. The copy is a single file (no WAL).
+    bool backupTo(const QString &path, QString *error);
+    // Replaces every row with those of the database file at path, in one transaction. The
+    // file is checked to be a notes database first and is only read.
+    bool restoreFrom(const QString &path, QString *error);
+
     // Updates the first row of the key, or inserts one, in one transaction.
     bool saveMemoData(const QString &dateKey, const QByteArray &document, QString *error = nullptr);
 
@@ -66,6 +79,7 @@ private:
 
     QString m_path;
     sqlite3 *m_db = nullptr;
+    quint64 m_writes = 0;
 };
 
 } // namespace tevuna

@@ -303,6 +303,7 @@ TEST_P(RtfFromEditors, LoadAsTheirText)
     QTextDocument doc;
     ASSERT_TRUE(rtf::read(GetParam().bytes, &doc));
     EXPECT_EQ(doc.toPlainText(), QString::fromUtf8(GetParam().text));
+    EXPECT_EQ(rtf::plainText(GetParam().bytes), QString::fromUtf8(GetParam().text));
     EXPECT_TRUE(rtf::holdsContent(GetParam().bytes));
 }
 
@@ -414,6 +415,41 @@ TEST(MemoDocument, HoldsContentAgreesWithTheDecodedMemo)
     }
     EXPECT_TRUE(memodoc::holdsContent(memodoc::encode(picture)));
     EXPECT_FALSE(memodoc::holdsContent(memodoc::encode(QTextDocument())));
+}
+
+// Search, export and the wallpaper card read a memo's text without building the memo.
+TEST(MemoDocument, PlainTextIsTheDecodedMemosText)
+{
+    QTextDocument picture;
+    QTextCursor cursor(&picture);
+    cursor.insertText(QStringLiteral("前"));
+    cursor.insertImage(QImage(4, 4, QImage::Format_RGB32));
+    cursor.insertText(QStringLiteral("后"));
+    QTextDocument formatted;
+    formatted.setHtml(
+        QStringLiteral("<p><b>加粗</b> and <i>Italic</i></p><p></p><p>第三段\t末</p>"));
+    std::vector<std::pair<std::string, QByteArray>> cases = {
+        {"empty bytes", QByteArray()},
+        {"a picture between words", memodoc::encode(picture)},
+        {"formats and an empty paragraph", memodoc::encode(formatted)},
+        {"emoji and a no-break space",
+         memodoc::encode(QTextDocument(QStringLiteral("a\u00a0b 😀")))},
+        {"line breaks, cells and escapes",
+         "{\\rtf1\\ansi a\\line b\\par\\trowd\\cellx1\\pard\\intbl x\\cell y\\cell\\row "
+         "\\{\\}\\\\\\~\\_\\par\\par}"},
+        {"hidden text", "{\\rtf1\\ansi seen{\\v unseen}\\par}"},
+        {"plain GBK text", "\xbf\xaa\xbb\xe1\r\nplain"},
+    };
+    for (const char *file :
+         {"libreoffice_memo.rtf", "libreoffice_roundtrip.rtf", "tevuna_written.rtf"})
+        cases.emplace_back(file, sample(file));
+    for (const auto &[name, bytes] : cases) {
+        QTextDocument doc;
+        ASSERT_TRUE(memodoc::decode(bytes, &doc));
+        EXPECT_EQ(memodoc::plainText(bytes),
+                  doc.toPlainText().remove(QChar::ObjectReplacementCharacter))
+            << name;
+    }
 }
 
 TEST(MemoDocument, PlainTextBytesFallBackToGbkText)

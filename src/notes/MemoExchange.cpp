@@ -1,0 +1,388 @@
+#include "notes/MemoExchange.h"
+
+#include "base/DateText.h"
+#include "base/Gbk.h"
+#include "base/ICalendar.h"
+#include "notes/MemoDocument.h"
+#include "notes/uDM.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <map>
+
+namespace tevuna::exchange {
+
+namespace {
+
+// Ten years of daily memos are a few megabytes; a file far larger is not ours to read whole.
+constexpr qint64 kMaxCalendarBytes = 64 * 1024 * 1024;
+constexpr qint64 kMaxMarkdownBytes = 4 * 1024 * 1024;
+// The calendar shows the years 1 to 2100: a memo elsewhere could never be opened.
+const QDate kFirstDate(1, 1, 1);
+const QDate kLastDate(2100, 12, 31);
+
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QString normalized(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+QString summaryOf(const QString &text)
+{
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        if (!line.trimmed().isEmpty())
+            return line.trimmed();
+    }
+    return {};
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
+{
+    // Through a temporary file: an export never leaves half a file over a good one.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+// A text file written by an editor: UTF-8 (with or without a BOM), or GBK where it is not.
+QString decodeTextFile(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        text = gbk::decode(bytes);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return normalized(text);
+}
+
+// What the events of a calendar say per date, in file order; several events of one date
+// become one text, a line each.
+struct Incoming {
+    std::map<QDate, QStringList> texts;
+    int skipped = 0;
+};
+
+void add(Incoming &in, const QDate &date, const QString &text)
+{
+    if (!date.isValid() || date < kFirstDate || date > kLastDate || text.trimmed().isEmpty()) {
+        ++in.skipped;
+        return;
+    }
+    in.texts[date].append(text);
+}
+
+QString eventText(const ical::Event &event)
+{
+    const QString summary = normalized(event.summary);
+    const QString description = normalized(event.description);
+    // Our own events repeat the first line as the summary; other programs' may not.
+    if (description.isEmpty())
+        return summary;
+    if (summary.trimmed().isEmpty() || summaryOf(description) == summary.trimmed())
+        return description;
+    return summary + QLatin1Char('\n') + description;
+}
+
+bool readCalendar(const QString &path, Incoming &in, QString *message)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *message = QStringLiteral("无法打开“%1”：%2。没有导入任何记事。")
+                       .arg(shown(path), file.errorString());
+        return false;
+    }
+    if (file.size() > kMaxCalendarBytes) {
+        *message = QStringLiteral("“%1”太大，没有导入任何记事。").arg(QFileInfo(path).fileName());
+        return false;
+    }
+    const ical::Calendar calendar = ical::parse(file.readAll());
+    if (!calendar.ok) {
+        *message = QStringLiteral("“%1”不是 iCalendar 日历文件（.ics），没有导入任何记事。")
+                       .arg(QFileInfo(path).fileName());
+        return false;
+    }
+    in.skipped += calendar.skipped;
+    for (const ical::Event &event : calendar.events)
+        add(in, event.start, eventText(event));
+    return true;
+}
+
+const QRegularExpression &markdownPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})\\.md$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+bool readMarkdownFile(const QString &path, Incoming &in, QString *problem)
+{
+    const QRegularExpressionMatch m = markdownPattern().match(QFileInfo(path).fileName());
+    if (!m.hasMatch()) {
+        ++in.skipped;
+        return true;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *problem = QStringLiteral("无法打开“%1”：%2。").arg(shown(path), file.errorString());
+        return false;
+    }
+    if (file.size() > kMaxMarkdownBytes) {
+        ++in.skipped;
+        return true;
+    }
+    QString text = decodeTextFile(file.readAll());
+    // The export ends the text with one line break, as editors do; it is not the memo's.
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    add(in, QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()), text);
+    return true;
+}
+
+// Whether the memo's text already holds the incoming text as whole lines: importing the same
+// file twice adds nothing the second time.
+bool holdsLines(const QString &memo, const QString &text)
+{
+    const QString wrapped = QLatin1Char('\n') + memo + QLatin1Char('\n');
+    return wrapped.contains(QLatin1Char('\n') + text + QLatin1Char('\n'));
+}
+
+QByteArray appended(const QByteArray &stored, const QString &text)
+{
+    QTextDocument document;
+    memodoc::decode(stored, &document);
+    QTextCursor cursor(&document);
+    cursor.movePosition(QTextCursor::End);
+    // The added lines start a paragraph of their own, in the memo box's plain look.
+    if (!document.toPlainText().isEmpty())
+        cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    cursor.insertText(text, QTextCharFormat());
+    return memodoc::encode(document);
+}
+
+QByteArray fresh(const QString &text)
+{
+    QTextDocument document;
+    document.setPlainText(text);
+    return memodoc::encode(document);
+}
+
+enum class Stored { Created, Appended, Present, Failed };
+
+// Writes the text into the date's memo; the check and the write are one transaction, so a
+// memo saved meanwhile is never replaced: the text is then added to it instead.
+Stored store(TDM &dm, const QDate &date, const QString &text, QString *error)
+{
+    const QString key = dateKey(date);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QByteArray stored;
+        if (!dm.loadMemoData(key, &stored, error))
+            return Stored::Failed;
+        const bool empty = !memodoc::holdsContent(stored);
+        if (!empty && holdsLines(memodoc::plainText(stored), text))
+            return Stored::Present;
+        const QByteArray document = empty ? fresh(text) : appended(stored, text);
+        const TDM::SaveOutcome outcome = dm.saveMemoDataIf(key, document, stored);
+        if (outcome.result == TDM::SaveResult::Saved)
+            return empty ? Stored::Created : Stored::Appended;
+        if (outcome.result != TDM::SaveResult::Conflict) {
+            *error = outcome.error;
+            return Stored::Failed;
+        }
+    }
+    *error = QStringLiteral("记事在导入时不断被改动");
+    return Stored::Failed;
+}
+
+} // namespace
+
+bool readMemos(TDM &dm, std::vector<DatedText> *memos, QString *error)
+{
+    memos->clear();
+    QMap<QString, QByteArray> documents;
+    if (!dm.loadAllMemoData(&documents, error))
+        return false;
+    for (auto it = documents.cbegin(); it != documents.cend(); ++it) {
+        const QDate date = QDate::fromString(it.key(), QStringLiteral("yyyyMMdd"));
+        if (!date.isValid())
+            continue;
+        const QString text = memodoc::plainText(it.value());
+        if (!text.trimmed().isEmpty())
+            memos->push_back({date, text});
+    }
+    return true;
+}
+
+QString markdownName(const QDate &date)
+{
+    return date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".md");
+}
+
+QByteArray calendarFile(const std::vector<DatedText> &memos, const QDateTime &stamp)
+{
+    const QString stampText = stamp.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    QByteArray out;
+    out += "BEGIN:VCALENDAR\r\n"
+           "VERSION:2.0\r\n"
+           "PRODID:-//Tevuna//Tevuna Desktop Calendar//ZH\r\n"
+           "CALSCALE:GREGORIAN\r\n";
+    out +=
+        ical::contentLine("X-WR-CALNAME", ical::escapeText(QStringLiteral("Tevuna桌面日历记事")));
+    for (const DatedText &memo : memos) {
+        const QString day = memo.date.toString(QStringLiteral("yyyyMMdd"));
+        out += "BEGIN:VEVENT\r\n";
+        // One UID per date: a calendar that imports the file again updates the event.
+        out += ical::contentLine("UID", QStringLiteral("memo-%1@tevuna").arg(day));
+        out += ical::contentLine("DTSTAMP", stampText);
+        out += ical::contentLine("DTSTART;VALUE=DATE", day);
+        out += ical::contentLine("DTEND;VALUE=DATE",
+                                 memo.date.addDays(1).toString(QStringLiteral("yyyyMMdd")));
+        out += ical::contentLine("SUMMARY", ical::escapeText(summaryOf(memo.text)));
+        out += ical::contentLine("DESCRIPTION", ical::escapeText(memo.text));
+        // A memo is a note on the day, not time taken.
+        out += "TRANSP:TRANSPARENT\r\n";
+        out += "END:VEVENT\r\n";
+    }
+    out += "END:VCALENDAR\r\n";
+    return out;
+}
+
+Outcome exportMemos(TDM &dm, const QString &path, const QDateTime &stamp)
+{
+    Outcome outcome;
+    std::vector<DatedText> memos;
+    QString error;
+    if (!readMemos(dm, &memos, &error)) {
+        outcome.message = QStringLiteral("读取记事失败：%1。没有导出任何内容。").arg(error);
+        return outcome;
+    }
+    if (path.endsWith(QStringLiteral(".ics"), Qt::CaseInsensitive)) {
+        if (!writeFile(path, calendarFile(memos, stamp), &error)) {
+            outcome.message = QStringLiteral("无法写入“%1”：%2。").arg(shown(path), error);
+            return outcome;
+        }
+        outcome.written = int(memos.size());
+        outcome.message = QStringLiteral("已把 %1 天的记事导出到日历文件“%2”。")
+                              .arg(outcome.written)
+                              .arg(shown(path));
+        outcome.ok = true;
+        return outcome;
+    }
+    if (QFileInfo(path).exists() && !QFileInfo(path).isDir()) {
+        outcome.message =
+            QStringLiteral("“%1”是一个文件。请导出到 .ics 文件或一个文件夹。").arg(shown(path));
+        return outcome;
+    }
+    if (!QDir().mkpath(path)) {
+        outcome.message = QStringLiteral("无法创建文件夹“%1”。").arg(shown(path));
+        return outcome;
+    }
+    const QDir folder(path);
+    for (const DatedText &memo : memos) {
+        const QString file = folder.filePath(markdownName(memo.date));
+        if (!writeFile(file, memo.text.toUtf8() + '\n', &error)) {
+            outcome.message = QStringLiteral("无法写入“%1”：%2。已导出 %3 天的记事。")
+                                  .arg(shown(file), error)
+                                  .arg(outcome.written);
+            return outcome;
+        }
+        ++outcome.written;
+    }
+    outcome.message = QStringLiteral("已把 %1 天的记事导出到文件夹“%2”，每天一个 .md 文件。")
+                          .arg(outcome.written)
+                          .arg(shown(path));
+    outcome.ok = true;
+    return outcome;
+}
+
+Outcome importMemos(TDM &dm, const QString &path)
+{
+    Outcome outcome;
+    const QFileInfo info(path);
+    Incoming in;
+    QString problem;
+    if (info.isDir()) {
+        const QFileInfoList files =
+            QDir(path).entryInfoList({QStringLiteral("*.md")}, QDir::Files, QDir::Name);
+        for (const QFileInfo &file : files) {
+            if (!readMarkdownFile(file.filePath(), in, &problem)) {
+                outcome.message = problem + QStringLiteral("没有导入任何记事。");
+                return outcome;
+            }
+        }
+        if (in.texts.empty() && in.skipped == 0) {
+            outcome.message =
+                QStringLiteral("文件夹“%1”里没有“年-月-日.md”形式的记事文件，没有导入任何记事。")
+                    .arg(shown(path));
+            return outcome;
+        }
+    } else if (!info.exists()) {
+        outcome.message = QStringLiteral("找不到“%1”，没有导入任何记事。").arg(shown(path));
+        return outcome;
+    } else if (info.suffix().compare(QStringLiteral("md"), Qt::CaseInsensitive) == 0) {
+        if (!markdownPattern().match(info.fileName()).hasMatch()) {
+            outcome.message =
+                QStringLiteral("“%1”的文件名不是“年-月-日.md”，不知道它属于哪一天，没有导入。")
+                    .arg(info.fileName());
+            return outcome;
+        }
+        if (!readMarkdownFile(path, in, &problem)) {
+            outcome.message = problem + QStringLiteral("没有导入任何记事。");
+            return outcome;
+        }
+    } else if (!readCalendar(path, in, &outcome.message)) {
+        return outcome;
+    }
+
+    outcome.skipped = in.skipped;
+    QString error;
+    for (const auto &[date, texts] : in.texts) {
+        switch (store(dm, date, texts.join(QLatin1Char('\n')), &error)) {
+        case Stored::Created:
+            ++outcome.created;
+            break;
+        case Stored::Appended:
+            ++outcome.appended;
+            break;
+        case Stored::Present:
+            ++outcome.present;
+            break;
+        case Stored::Failed:
+            outcome.message = QStringLiteral("保存 %1 的记事失败：%2。之前的 %3 天已经导入。")
+                                  .arg(date.toString(QStringLiteral("yyyy年M月d日")), error)
+                                  .arg(outcome.created + outcome.appended);
+            return outcome;
+        }
+    }
+    QStringList parts;
+    parts << QStringLiteral("导入了 %1 天的记事").arg(outcome.created + outcome.appended);
+    if (outcome.appended > 0)
+        parts << QStringLiteral("其中 %1 天原有记事，新内容加在了原记事后面").arg(outcome.appended);
+    if (outcome.present > 0)
+        parts << QStringLiteral("%1 天的内容已在记事里，没有重复导入").arg(outcome.present);
+    if (outcome.skipped > 0)
+        parts << QStringLiteral("%1 项没有日期或内容，已跳过").arg(outcome.skipped);
+    outcome.message = parts.join(QStringLiteral("；")) + QStringLiteral("。");
+    outcome.ok = true;
+    return outcome;
+}
+
+} // namespace tevuna::exchange

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+#include <vector>
+
+namespace tevuna {
+
+class TDM;
+
+// Memos out of the notes database and back: an iCalendar file (one all-day event per dated
+// memo) that other calendar programs import, or a folder of Markdown files (YYYY-MM-DD.md).
+// Only the text travels; formats and pictures stay in the database.
+namespace exchange {
+
+struct DatedText {
+    QDate date;
+    QString text;
+};
+
+// Every dated memo that holds text, oldest first. False, with the reason, on a database error.
+bool readMemos(TDM &dm, std::vector<DatedText> *memos, QString *error);
+
+// The iCalendar file of the memos: per memo one VEVENT with a UID that stays the same for its
+// date, SUMMARY its first line, DESCRIPTION its whole text.
+QByteArray calendarFile(const std::vector<DatedText> &memos, const QDateTime &stamp);
+// "2026-12-12.md"
+QString markdownName(const QDate &date);
+
+struct Outcome {
+    bool ok = false;
+    // For the user, in Chinese: what was done, or why nothing was.
+    QString message;
+    int written = 0;  // export: files or events written
+    int created = 0;  // import: dates that had no memo
+    int appended = 0; // import: dates whose memo got the text added at its end
+    int present = 0;  // import: dates whose memo already held the text
+    int skipped = 0;  // import: entries without a usable date or text
+};
+
+// To PATH.ics an iCalendar file; to any other path a folder of .md files (made if missing).
+Outcome exportMemos(TDM &dm, const QString &path, const QDateTime &stamp);
+// From an .ics file, a folder of YYYY-MM-DD.md files or one such file. A date that holds a
+// memo keeps it: a different text is added at its end, never put in its place.
+Outcome importMemos(TDM &dm, const QString &path);
+
+} // namespace exchange
+} // namespace tevuna

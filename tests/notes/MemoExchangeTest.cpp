@@ -1,0 +1,358 @@
+// Memos out to an iCalendar file or a folder of Markdown files and back in, search over
+// every memo's text, and the daily copies of the notes with their restore.
+#include "notes/MemoExchange.h"
+#include "NotesFixture.h"
+#include "base/DateText.h"
+#include "base/ICalendar.h"
+#include "notes/MemoDocument.h"
+#include "notes/MemoSearch.h"
+#include "notes/NotesBackup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+using namespace tevuna;
+
+namespace tevuna::exchange {
+bool operator==(const DatedText &a, const DatedText &b)
+{
+    return a.date == b.date && a.text == b.text;
+}
+void PrintTo(const DatedText &memo, std::ostream *out)
+{
+    *out << memo.date.toString(Qt::ISODate).toStdString() << ' ' << memo.text.toStdString();
+}
+} // namespace tevuna::exchange
+
+namespace {
+
+// Texts other programs choke on: iCalendar's special characters, line breaks, characters
+// outside the basic plane and lines far longer than the 75 octets of a folded line.
+const std::vector<exchange::DatedText> &awkwardMemos()
+{
+    static const std::vector<exchange::DatedText> memos = {
+        {QDate(2026, 12, 12), QStringLiteral("买菜, 鸡蛋; 牛奶\\豆腐")},
+        {QDate(2026, 12, 13), QStringLiteral("第一行\n\n第三行\t缩进\n")},
+        {QDate(2026, 1, 1), QStringLiteral("元旦 😀🎉 表情")},
+        {QDate(1999, 12, 31), QString(40, QChar(0x4E2D)) + QStringLiteral("ab") +
+                                  QString(30, QLatin1Char('x')) + QStringLiteral("😀末")},
+        {QDate(2100, 12, 31), QStringLiteral("  leading blanks and trailing  ")},
+    };
+    return memos;
+}
+
+class MemoExchange : public test::NotesFixture
+{
+protected:
+    void store(const QDate &date, const QString &text)
+    {
+        QTextDocument document;
+        document.setPlainText(text);
+        ASSERT_TRUE(dm.saveMemoData(dateKey(date), memodoc::encode(document)));
+    }
+    QString textOf(const QDate &date)
+    {
+        QByteArray bytes;
+        EXPECT_TRUE(dm.loadMemoData(dateKey(date), &bytes));
+        return memodoc::plainText(bytes);
+    }
+    std::vector<exchange::DatedText> all()
+    {
+        std::vector<exchange::DatedText> memos;
+        QString error;
+        EXPECT_TRUE(exchange::readMemos(dm, &memos, &error)) << error.toStdString();
+        return memos;
+    }
+    void storeAwkward()
+    {
+        for (const auto &memo : awkwardMemos())
+            store(memo.date, memo.text);
+    }
+};
+
+TEST_F(MemoExchange, TheCalendarFileIsFoldedEscapedAndReadsBackAsTheMemos)
+{
+    storeAwkward();
+    const QByteArray file =
+        exchange::calendarFile(all(), QDateTime(QDate(2026, 12, 12), QTime(8, 0), Qt::UTC));
+    for (const QByteArray &line : file.split('\n')) {
+        EXPECT_LE(line.size(), 76) << line.toStdString(); // 75 octets and the CR
+        // A fold never splits a character: every line is valid UTF-8 on its own.
+        EXPECT_EQ(QString::fromUtf8(line).toUtf8(), line);
+    }
+    EXPECT_TRUE(file.endsWith("END:VCALENDAR\r\n"));
+    EXPECT_TRUE(file.contains("DTSTAMP:20261212T080000Z"));
+    EXPECT_TRUE(file.contains("SUMMARY:买菜\\, 鸡蛋\\; 牛奶\\\\豆腐"));
+    EXPECT_TRUE(file.contains("DESCRIPTION:第一行\\n\\n第三行\t缩进\\n"));
+
+    const ical::Calendar calendar = ical::parse(file);
+    ASSERT_TRUE(calendar.ok);
+    ASSERT_EQ(calendar.events.size(), awkwardMemos().size());
+    std::vector<exchange::DatedText> back;
+    QSet<QString> uids;
+    for (const ical::Event &event : calendar.events) {
+        EXPECT_EQ(event.end, event.start.addDays(1));
+        back.push_back({event.start, event.description});
+        uids.insert(event.uid);
+    }
+    std::vector<exchange::DatedText> expected = awkwardMemos();
+    std::sort(expected.begin(), expected.end(),
+              [](const auto &a, const auto &b) { return a.date < b.date; });
+    EXPECT_EQ(back, expected);
+    EXPECT_EQ(uids.size(), qsizetype(expected.size()));
+    // The UID belongs to the date: a second export names the same events.
+    EXPECT_TRUE(file.contains("UID:memo-20261212@tevuna\r\n"));
+}
+
+TEST_F(MemoExchange, EveryTextComesBackThroughBothFormsIntoAnEmptyFolder)
+{
+    storeAwkward();
+    QTextDocument picture;
+    QTextCursor(&picture).insertImage(QImage(4, 4, QImage::Format_RGB32));
+    ASSERT_TRUE(dm.saveMemoData(QStringLiteral("20260301"), memodoc::encode(picture)));
+    const auto before = all();
+    ASSERT_EQ(before.size(), awkwardMemos().size()); // a picture alone has no text to carry
+
+    for (const QString &target :
+         {home.path(QStringLiteral("out/notes.ics")), home.path(QStringLiteral("out/md folder"))}) {
+        QDir().mkpath(home.path(QStringLiteral("out")));
+        const exchange::Outcome out =
+            exchange::exportMemos(dm, target, QDateTime::currentDateTimeUtc());
+        ASSERT_TRUE(out.ok) << out.message.toStdString();
+        EXPECT_EQ(out.written, int(before.size()));
+
+        test::TempHome other;
+        QDir().mkpath(other.path(QStringLiteral("Data")));
+        ASSERT_TRUE(TDM::CreateDatabase(TDM::databasePath(), nullptr));
+        TDM empty;
+        ASSERT_TRUE(empty.OpenDatabase());
+        const exchange::Outcome in = exchange::importMemos(empty, target);
+        ASSERT_TRUE(in.ok) << in.message.toStdString();
+        EXPECT_EQ(in.created, int(before.size())) << in.message.toStdString();
+        std::vector<exchange::DatedText> after;
+        QString error;
+        ASSERT_TRUE(exchange::readMemos(empty, &after, &error));
+        EXPECT_EQ(after, before) << target.toStdString();
+    }
+    EXPECT_EQ(QFile(home.path(QStringLiteral("out/md folder/2026-12-12.md"))).size(),
+              QStringLiteral("买菜, 鸡蛋; 牛奶\\豆腐\n").toUtf8().size());
+}
+
+TEST_F(MemoExchange, AnImportAddsToAMemoItFindsAndNeverReplacesIt)
+{
+    QTextDocument mine;
+    QTextCursor cursor(&mine);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    cursor.insertText(QStringLiteral("我的记事"), bold);
+    ASSERT_TRUE(dm.saveMemoData(QStringLiteral("20261212"), memodoc::encode(mine)));
+    store(QDate(2026, 12, 13), QStringLiteral("已有\n同样的内容"));
+    home.writeFile(QStringLiteral("in/2026-12-12.md"), "导入的内容\r\n");
+    home.writeFile(QStringLiteral("in/2026-12-13.md"), "同样的内容\n");
+    home.writeFile(QStringLiteral("in/2026-12-14.md"), "\xef\xbb\xbf新的一天");
+    home.writeFile(QStringLiteral("in/2026-12-15.md"), "\xbf\xaa\xbb\xe1"); // GBK: 开会
+    home.writeFile(QStringLiteral("in/notes.md"), "no date in the name");
+    home.writeFile(QStringLiteral("in/2026-02-30.md"), "no such day");
+
+    exchange::Outcome in = exchange::importMemos(dm, home.path(QStringLiteral("in")));
+    ASSERT_TRUE(in.ok) << in.message.toStdString();
+    EXPECT_EQ(textOf(QDate(2026, 12, 12)), QStringLiteral("我的记事\n导入的内容"));
+    EXPECT_EQ(textOf(QDate(2026, 12, 13)), QStringLiteral("已有\n同样的内容"));
+    EXPECT_EQ(textOf(QDate(2026, 12, 14)), QStringLiteral("新的一天"));
+    EXPECT_EQ(textOf(QDate(2026, 12, 15)), QStringLiteral("开会"));
+    EXPECT_EQ(in.created, 2);
+    EXPECT_EQ(in.appended, 1);
+    EXPECT_EQ(in.present, 1);
+    EXPECT_EQ(in.skipped, 2);
+    EXPECT_EQ(in.message,
+              QStringLiteral("导入了 3 天的记事；其中 1 天原有记事，新内容加在了原记事后面；"
+                             "1 天的内容已在记事里，没有重复导入；2 项没有日期或内容，已跳过。"));
+    // The memo's own formats stay where they were.
+    QByteArray bytes;
+    ASSERT_TRUE(dm.loadMemoData(QStringLiteral("20261212"), &bytes));
+    QTextDocument back;
+    memodoc::decode(bytes, &back);
+    EXPECT_EQ(back.begin().begin().fragment().charFormat().fontWeight(), QFont::Bold);
+    EXPECT_NE(back.lastBlock().begin().fragment().charFormat().fontWeight(), QFont::Bold);
+
+    // The same folder again adds nothing.
+    in = exchange::importMemos(dm, home.path(QStringLiteral("in")));
+    EXPECT_EQ(in.created + in.appended, 0);
+    EXPECT_EQ(in.present, 4);
+    EXPECT_EQ(textOf(QDate(2026, 12, 12)), QStringLiteral("我的记事\n导入的内容"));
+}
+
+TEST_F(MemoExchange, EventsOfOtherCalendarsBecomeTheirDaysText)
+{
+    home.writeFile(
+        QStringLiteral("other.ics"),
+        "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:20261212T090000\r\n"
+        "SUMMARY:周会\r\nDESCRIPTION:三楼会议室\\, 带电脑\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20261212\r\nSUMMARY:交房租\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:21010101\r\nSUMMARY:too late\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20261213\r\nEND:VEVENT\r\n"
+        "END:VCALENDAR\r\n");
+    const exchange::Outcome in = exchange::importMemos(dm, home.path(QStringLiteral("other.ics")));
+    ASSERT_TRUE(in.ok);
+    EXPECT_EQ(textOf(QDate(2026, 12, 12)), QStringLiteral("周会\n三楼会议室, 带电脑\n交房租"));
+    EXPECT_EQ(in.skipped, 2);
+}
+
+TEST_F(MemoExchange, WhatCannotBeReadOrWrittenIsToldAndChangesNothing)
+{
+    store(QDate(2026, 12, 12), QStringLiteral("留着"));
+    home.writeFile(QStringLiteral("not.ics"), "just text");
+    home.writeFile(QStringLiteral("plain.txt"), "x");
+    home.writeFile(QStringLiteral("a file"), "x");
+    const struct {
+        const char *path;
+        const char *message;
+    } imports[] = {
+        {"not.ics", "“not.ics”不是 iCalendar 日历文件（.ics），没有导入任何记事。"},
+        {"plain.txt", "“plain.txt”不是 iCalendar 日历文件（.ics），没有导入任何记事。"},
+        {"notes.md", "“notes.md”的文件名不是“年-月-日.md”，不知道它属于哪一天，没有导入。"},
+        {"Data", nullptr}, // a folder without memo files
+    };
+    home.writeFile(QStringLiteral("notes.md"), "x");
+    for (const auto &c : imports) {
+        const exchange::Outcome in =
+            exchange::importMemos(dm, home.path(QString::fromUtf8(c.path)));
+        EXPECT_FALSE(in.ok) << c.path;
+        if (c.message) {
+            EXPECT_EQ(in.message, QString::fromUtf8(c.message));
+        }
+    }
+    const exchange::Outcome missing =
+        exchange::importMemos(dm, home.path(QStringLiteral("gone.ics")));
+    EXPECT_FALSE(missing.ok);
+    EXPECT_TRUE(missing.message.startsWith(QStringLiteral("找不到")))
+        << missing.message.toStdString();
+    const exchange::Outcome onFile = exchange::exportMemos(dm, home.path(QStringLiteral("a file")),
+                                                           QDateTime::currentDateTime());
+    EXPECT_FALSE(onFile.ok);
+    EXPECT_EQ(home.readFile(QStringLiteral("a file")), "x");
+    EXPECT_EQ(textOf(QDate(2026, 12, 12)), QStringLiteral("留着"));
+}
+
+class MemoSearchTest : public MemoExchange
+{};
+
+TEST_F(MemoSearchTest, FindsChineseAndLatinOfAnyCaseNewestFirstWithTheirLine)
+{
+    store(QDate(2026, 12, 1), QStringLiteral("上午\n下午和 Alice 开会"));
+    store(QDate(2026, 12, 5), QStringLiteral("开会改到周五"));
+    store(QDate(2025, 3, 8), QStringLiteral("ＡＬＩＣＥ 的生日"));
+    store(QDate(2026, 12, 6), QStringLiteral("别的事"));
+    MemoSearch search(dm);
+    QList<MemoSearch::Hit> hits = search.find(QStringLiteral(" 开会 "), 100);
+    ASSERT_EQ(hits.size(), 2);
+    EXPECT_EQ(hits[0].date, QDate(2026, 12, 5));
+    EXPECT_EQ(hits[1].date, QDate(2026, 12, 1));
+    EXPECT_EQ(hits[1].context, QStringLiteral("下午和 Alice 开会"));
+    EXPECT_EQ(hits[1].context.mid(hits[1].matchStart, hits[1].matchLength), QStringLiteral("开会"));
+
+    for (const QString &alice : {QStringLiteral("aLiCe"), QStringLiteral("ａｌｉｃｅ")}) {
+        hits = search.find(alice, 100);
+        ASSERT_EQ(hits.size(), 2) << alice.toStdString();
+        EXPECT_EQ(hits[1].context.mid(hits[1].matchStart, hits[1].matchLength),
+                  QStringLiteral("ＡＬＩＣＥ"));
+    }
+    EXPECT_TRUE(search.find(QStringLiteral("  "), 100).isEmpty());
+    EXPECT_EQ(search.find(QStringLiteral("会"), 1).size(), 1);
+
+    // A memo saved after the last search is found by the next one, one emptied is not.
+    store(QDate(2026, 12, 7), QStringLiteral("再开会"));
+    store(QDate(2026, 12, 5), QString());
+    hits = search.find(QStringLiteral("开会"), 100);
+    ASSERT_EQ(hits.size(), 2);
+    EXPECT_EQ(hits[0].date, QDate(2026, 12, 7));
+}
+
+TEST_F(MemoSearchTest, ALongLineIsShortenedAroundTheMatch)
+{
+    const QString line =
+        QString(60, QChar(0x7532)) + QStringLiteral("目标") + QString(60, QChar(0x4E59));
+    store(QDate(2026, 12, 1), line);
+    const QList<MemoSearch::Hit> hits = MemoSearch(dm).find(QStringLiteral("目标"), 10);
+    ASSERT_EQ(hits.size(), 1);
+    EXPECT_LE(hits[0].context.size(), MemoSearch::kContextLength + 2);
+    EXPECT_TRUE(hits[0].context.startsWith(QStringLiteral("…")));
+    EXPECT_TRUE(hits[0].context.endsWith(QStringLiteral("…")));
+    EXPECT_EQ(hits[0].context.mid(hits[0].matchStart, 2), QStringLiteral("目标"));
+}
+
+TEST_F(MemoSearchTest, SeesWhatAnotherProgramWrote)
+{
+    store(QDate(2026, 12, 1), QStringLiteral("旧的"));
+    MemoSearch search(dm);
+    EXPECT_TRUE(search.find(QStringLiteral("新的"), 10).isEmpty());
+    TDM other;
+    ASSERT_TRUE(other.OpenDatabase());
+    QTextDocument document(QStringLiteral("新的"));
+    ASSERT_TRUE(other.saveMemoData(QStringLiteral("20261202"), memodoc::encode(document)));
+    EXPECT_EQ(search.find(QStringLiteral("新的"), 10).size(), 1);
+}
+
+class NotesBackupTest : public MemoExchange
+{};
+
+TEST_F(NotesBackupTest, OneCopyADayTheLastSevenKeptAndARestoreGivesTheSameRows)
+{
+    const QString folder = backup::folder();
+    QString error;
+    store(QDate(2026, 12, 1), QStringLiteral("第一天"));
+    for (int day = 1; day <= 9; ++day) {
+        ASSERT_TRUE(backup::makeDailyCopy(dm, folder, QDate(2026, 12, day), &error))
+            << error.toStdString();
+        if (day == 1)
+            store(QDate(2026, 12, 2), QStringLiteral("后来写的"));
+    }
+    // The day's copy is made once: a later start the same day keeps the morning's.
+    ASSERT_TRUE(backup::makeDailyCopy(dm, folder, QDate(2026, 12, 9), &error));
+    QList<backup::Copy> copies = backup::dailyCopies(folder);
+    ASSERT_EQ(copies.size(), backup::kDailyCopies);
+    EXPECT_EQ(copies.first().date, QDate(2026, 12, 9));
+    EXPECT_EQ(copies.last().date, QDate(2026, 12, 3));
+    EXPECT_FALSE(QFile::exists(QDir(folder).filePath(QStringLiteral("UserData-20261201.db"))));
+    EXPECT_TRUE(
+        QDir(folder).entryList({QStringLiteral("*.part"), QStringLiteral("*-wal")}).isEmpty());
+
+    // Restore the copy of the 1st, kept by hand, over notes that changed since.
+    ASSERT_TRUE(
+        backup::makeDailyCopy(dm, home.path(QStringLiteral("kept")), QDate(2026, 12, 1), &error));
+    const auto before = all();
+    store(QDate(2026, 12, 3), QStringLiteral("恢复后就没有了"));
+    QString aside;
+    ASSERT_TRUE(backup::restore(dm, home.path(QStringLiteral("kept/UserData-20261201.db")), folder,
+                                QDateTime(QDate(2026, 12, 9), QTime(10, 30)), &aside, &error))
+        << error.toStdString();
+    EXPECT_EQ(all(), before);
+    EXPECT_EQ(before.size(), 2u);
+    // The notes as they were before the restore are kept aside, outside the rotation.
+    EXPECT_TRUE(aside.endsWith(QStringLiteral("UserData-before-restore-20261209-103000.db")));
+    TDM old(aside);
+    ASSERT_TRUE(old.OpenDatabase());
+    QByteArray bytes;
+    ASSERT_TRUE(old.loadMemoData(QStringLiteral("20261203"), &bytes));
+    EXPECT_EQ(memodoc::plainText(bytes), QStringLiteral("恢复后就没有了"));
+    EXPECT_EQ(backup::dailyCopies(folder).size(), backup::kDailyCopies);
+    // The restored notes are saved to as before.
+    store(QDate(2026, 12, 4), QStringLiteral("恢复以后"));
+    EXPECT_EQ(textOf(QDate(2026, 12, 4)), QStringLiteral("恢复以后"));
+}
+
+TEST_F(NotesBackupTest, AFileThatIsNotANotesDatabaseIsNeverRestored)
+{
+    store(QDate(2026, 12, 1), QStringLiteral("留着"));
+    home.writeFile(QStringLiteral("junk.db"), "not a database at all, just some bytes.....");
+    QString aside, error;
+    EXPECT_FALSE(backup::restore(dm, home.path(QStringLiteral("junk.db")), backup::folder(),
+                                 QDateTime::currentDateTime(), &aside, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(textOf(QDate(2026, 12, 1)), QStringLiteral("留着"));
+}
+
+} // namespace
