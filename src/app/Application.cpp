@@ -1,10 +1,14 @@
 #include "app/Application.h"
 
+#include "app/NotesTasks.h"
 #include "app/WorkingFiles.h"
 #include "app/uMain.h"
+#include "base/Clock.h"
+#include "base/Reporter.h"
 #include "notes/uDM.h"
 #include "wallpaper/desktop/DesktopWallpaper.h"
 #include "wallpaper/uDeskBGSet.h"
+#include "wallpaper/uGlobal.h"
 #include "wallpaper/uInfoFrm.h"
 #include "wallpaper/uPicSel.h"
 
@@ -18,6 +22,7 @@ Application::~Application()
     m_inforFrm.reset();
     m_picSelFrm.reset();
     m_mainForm.reset();
+    m_tasks.reset();
     m_dm.reset();
 }
 
@@ -32,16 +37,48 @@ bool Application::start()
     m_picSelFrm = std::make_unique<TPicSelFrm>(m_mainForm.get());
     m_inforFrm = std::make_unique<TInforFrm>(m_mainForm.get());
     m_desktop = createDesktopWallpaper();
+    m_tasks = std::make_unique<NotesTasks>(*m_dm, *m_deskBGSet, m_desktop.get());
     m_mainForm->setCompositionParts(m_deskBGSet.get(), m_picSelFrm.get(), m_inforFrm.get(),
-                                    m_desktop.get());
+                                    m_desktop.get(), m_tasks.get());
     return true;
+}
+
+TaskOutcome Application::runWithoutWindow(const Command &command)
+{
+    CapturedReports reports;
+    prepareWorkingFiles();
+    m_dm = std::make_unique<TDM>();
+    if (!m_dm->OpenDatabase()) {
+        const QString why = reports.texts.join(QLatin1Char(' '));
+        return {false, QStringLiteral("打不开记事数据库。%1").arg(why)};
+    }
+    m_deskBGSet = std::make_unique<TDeskBGSetFrm>();
+    if (command.kind == Command::Kind::Apply)
+        m_desktop = createDesktopWallpaper();
+    m_tasks = std::make_unique<NotesTasks>(*m_dm, *m_deskBGSet, m_desktop.get());
+    const QDateTime now = Clock::current().now();
+    int picIndex = 0;
+    if (command.kind == Command::Kind::Apply) {
+        QString currentPicName;
+        LoadList(false, currentPicName, picIndex);
+        // The rotation goes on where the last apply left it, if the list is still that list.
+        const DailyApplyRecord record = readDailyApplyRecord();
+        const int entries = int(wallpaperGlobals().picList.size());
+        if (record.listEntries == entries && record.nextPicIndex >= 0 &&
+            record.nextPicIndex < entries)
+            picIndex = record.nextPicIndex;
+        // Started at login each day, it also keeps the day's copy of the notes.
+        m_tasks->makeDailyCopy(now.date());
+    }
+    return m_tasks->run(command, now, &picIndex);
 }
 
 void Application::setDesktop(std::unique_ptr<DesktopWallpaper> desktop)
 {
     m_desktop = std::move(desktop);
+    m_tasks = std::make_unique<NotesTasks>(*m_dm, *m_deskBGSet, m_desktop.get());
     m_mainForm->setCompositionParts(m_deskBGSet.get(), m_picSelFrm.get(), m_inforFrm.get(),
-                                    m_desktop.get());
+                                    m_desktop.get(), m_tasks.get());
 }
 
 } // namespace tevuna

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "app/Commands.h"
+
 #include <memory>
 
 namespace tevuna {
 
 class DesktopWallpaper;
+class NotesTasks;
 class TDM;
 class TDeskBGSetFrm;
 class TInforFrm;
@@ -22,6 +25,10 @@ public:
     // database could not be opened: its message has been shown and the application must end.
     bool start();
 
+    // A task of the command line with no window: prepares the working files, opens the
+    // notes and runs it. What would have been shown is said in the outcome.
+    TaskOutcome runWithoutWindow(const Command &command);
+
     TMainFrm *mainForm() const { return m_mainForm.get(); }
     TDM *dataModule() const { return m_dm.get(); }
     TPicSelFrm *picSelFrm() const { return m_picSelFrm.get(); }
@@ -36,6 +43,7 @@ private:
     std::unique_ptr<TPicSelFrm> m_picSelFrm;
     std::unique_ptr<TInforFrm> m_inforFrm;
     std::unique_ptr<DesktopWallpaper> m_desktop;
+    std::unique_ptr<NotesTasks> m_tasks;
 };
 
 } // namespace tevuna

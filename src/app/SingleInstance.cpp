@@ -12,6 +12,7 @@ namespace tevuna {
 namespace {
 
 constexpr const char *kActivate = "activate\n";
+constexpr const char *kRequest = "request\t";
 // How long a second start keeps knocking: the first may still be starting up.
 constexpr int kAnswerTimeoutMs = 3000;
 constexpr int kRetryPauseMs = 100;
@@ -64,8 +65,18 @@ void SingleInstance::serve()
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             while (socket->canReadLine()) {
-                if (socket->readLine() == kActivate)
+                const QByteArray line = socket->readLine();
+                if (line == kActivate) {
                     emit activationRequested();
+                } else if (line.startsWith(kRequest) && m_handler) {
+                    const QString request =
+                        QString::fromUtf8(line.mid(qsizetype(qstrlen(kRequest))).chopped(1));
+                    QString answer = m_handler(request);
+                    // The answer is one line: its line breaks must not end it early.
+                    answer.replace(QLatin1Char('\n'), QLatin1Char(' '));
+                    socket->write(answer.toUtf8() + '\n');
+                    socket->flush();
+                }
             }
         });
     }
@@ -89,6 +100,39 @@ bool SingleInstance::activateRunning()
         QThread::msleep(kRetryPauseMs);
     }
     return false;
+}
+
+bool SingleInstance::askRunning(const QString &request, QString *answer, int answerTimeoutMs)
+{
+    const QDeadlineTimer connectDeadline(kAnswerTimeoutMs);
+    while (!connectDeadline.hasExpired()) {
+        QLocalSocket socket;
+        socket.connectToServer(m_serverName);
+        if (!socket.waitForConnected(int(connectDeadline.remainingTime()))) {
+            QThread::msleep(kRetryPauseMs);
+            continue;
+        }
+        QString line = request;
+        line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        socket.write(kRequest + line.toUtf8() + '\n');
+        // The task may take a while (a large picture, a slow desktop): wait for its end.
+        const QDeadlineTimer deadline(answerTimeoutMs);
+        while (!socket.canReadLine() && !deadline.hasExpired() &&
+               socket.state() == QLocalSocket::ConnectedState)
+            socket.waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 200)));
+        if (!socket.canReadLine())
+            return false;
+        if (answer)
+            *answer = QString::fromUtf8(socket.readLine().chopped(1));
+        socket.disconnectFromServer();
+        return true;
+    }
+    return false;
+}
+
+void SingleInstance::setRequestHandler(std::function<QString(const QString &)> handler)
+{
+    m_handler = std::move(handler);
 }
 
 } // namespace tevuna

@@ -1,4 +1,5 @@
 #include "app/Application.h"
+#include "app/Commands.h"
 #include "app/SingleInstance.h"
 #include "app/uMain.h"
 #include "base/AppError.h"
@@ -8,8 +9,10 @@
 #include "base/Reporter.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QTimer>
 
+#include <cstdio>
 #include <exception>
 
 namespace {
@@ -64,10 +67,42 @@ private:
     bool m_done = false;
 };
 
+// The one line a task leaves for the user: on standard output when it went well, on standard
+// error when not; the exit status says which.
+int finish(const tevuna::TaskOutcome &outcome)
+{
+    const QByteArray line = outcome.message.toUtf8() + '\n';
+    std::fputs(line.constData(), outcome.ok ? stdout : stderr);
+    return outcome.ok ? 0 : 1;
+}
+
+// How long a later start waits for the running window to finish its task: a large picture
+// and a slow desktop take seconds, never minutes.
+constexpr int kTaskAnswerTimeoutMs = 120000;
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    using tevuna::Command;
+    const Command command = tevuna::parseCommand(arguments, QDir::currentPath());
+    if (command.kind == Command::Kind::Help || command.kind == Command::Kind::Invalid) {
+        const bool help = command.kind == Command::Kind::Help;
+        std::fputs(command.text.toUtf8().constData(), help ? stdout : stderr);
+        return help ? 0 : 2;
+    }
+#ifndef Q_OS_WIN
+    // A task shows no window: export and import need no display at all, and the apply only
+    // the desktop's own, which the back ends reach themselves.
+    if (command.kind != Command::Kind::Window && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM") &&
+        (command.kind != Command::Kind::Apply || (qEnvironmentVariableIsEmpty("DISPLAY") &&
+                                                  qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+
     TevunaApplication qapp(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(tevuna::appfolder::kApplicationName));
     QApplication::setApplicationDisplayName(tevuna::applicationTitle());
@@ -79,12 +114,23 @@ int main(int argc, char *argv[])
     // A second start on the same folder would save over the first one's memos.
     tevuna::SingleInstance instance(tevuna::appfolder::path(QStringLiteral("Data")));
     if (!instance.acquire()) {
+        if (command.kind != Command::Kind::Window) {
+            // The running window holds the notes: it does the task and says how it went.
+            QString answer;
+            if (!instance.askRunning(tevuna::requestLine(command), &answer, kTaskAnswerTimeoutMs))
+                return finish(
+                    {false,
+                     QStringLiteral("Tevuna桌面日历正在运行，但没有回应这个请求，请稍后再试。")});
+            return finish(tevuna::outcomeOfAnswer(answer));
+        }
         if (!instance.activateRunning())
             tevuna::Reporter::current().message(QStringLiteral("Tevuna桌面日历已经在运行。"));
         return 0;
     }
 
     tevuna::Application app;
+    if (command.kind != Command::Kind::Window)
+        return finish(app.runWithoutWindow(command));
     if (!app.start())
         return 1;
     tevuna::TMainFrm *main = app.mainForm();
@@ -92,6 +138,9 @@ int main(int argc, char *argv[])
         main->showNormal();
         main->raise();
         main->activateWindow();
+    });
+    instance.setRequestHandler([main](const QString &request) {
+        return tevuna::answerLine(main->runRequest(tevuna::commandOfRequest(request)));
     });
     std::unique_ptr<ScreenshotOnFirstPaint> screenshot;
     const QString shotPath = qEnvironmentVariable("TEVUNA_SCREENSHOT");

@@ -1,5 +1,6 @@
 #include "app/uMain.h"
 
+#include "app/Autostart.h"
 #include "base/AppError.h"
 #include "base/AppFolder.h"
 #include "base/Artwork.h"
@@ -34,6 +35,8 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <utility>
+
 // Resources of a static library are registered by hand, outside any namespace.
 static void initArtwork()
 {
@@ -51,6 +54,8 @@ constexpr QSize kDesignSize(750, 500);
 constexpr int kAutoSaveIntervalMs = 10000;
 // How often the date label looks at the clock: a new day shows within a minute.
 constexpr int kDateCheckIntervalMs = 60000;
+// The day's copy of the notes waits until the window is up: the first frame does not need it.
+constexpr int kDailyCopyDelayMs = 5000;
 // Width of the invisible sizing frame along the window's edges.
 constexpr int kSizingFrame = 4;
 // The web panel shows the page's region from 11 to 311 across and 16 to 266 down.
@@ -237,6 +242,7 @@ void TMainFrm::buildControls()
     N_ImportHolidays->setObjectName(QStringLiteral("N_ImportHolidays"));
     N_EditHolidays = popSysset->addAction(QStringLiteral("编辑节假日安排…"));
     N_EditHolidays->setObjectName(QStringLiteral("N_EditHolidays"));
+    buildNotesMenu();
     popSysset->addSeparator()->setObjectName(QStringLiteral("N4"));
     N_ExitPrj = popSysset->addAction(QStringLiteral("退出程序"));
     N_ExitPrj->setObjectName(QStringLiteral("N_ExitPrj"));
@@ -406,6 +412,7 @@ void TMainFrm::FormShow()
         if (scheme.isValid())
             rdtAbc->setSchemeColor(scheme);
         LoadMemo();
+        QTimer::singleShot(kDailyCopyDelayMs, this, &TMainFrm::makeDailyCopy);
     } catch (const AppError &e) {
         reportError(e.text());
     }
@@ -593,7 +600,13 @@ void TMainFrm::tmrDateTimer()
 {
     // A window left open past midnight marks the new today.
     ChnCalendar1->refreshToday();
-    const QString text = dateLabelText(Clock::current().now().date());
+    const QDate today = Clock::current().now().date();
+    if (m_day.isValid() && today != m_day) {
+        const QDate previous = std::exchange(m_day, today);
+        dayChanged(previous);
+    }
+    m_day = today;
+    const QString text = dateLabelText(today);
     if (lblDateTime->text() != text) {
         lblDateTime->setText(text);
         // The label grows with its text, so no part of the date is ever cut off.

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "app/Commands.h"
 #include "base/HolidaysFile.h"
 #include "base/WindowDrag.h"
 #include "calendar/RestDays.h"
 #include "notes/MemoSession.h"
+#include "notes/NotesBackup.h"
 
 #include <QColor>
 #include <QPoint>
@@ -14,6 +16,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QMenu;
@@ -27,8 +30,11 @@ class QWindow;
 
 namespace tevuna {
 
+class Autostart;
 class DesktopWallpaper;
 class ImageLabel;
+class MemoSearchWindow;
+class NotesTasks;
 class MemoBox;
 class TChnCalendar;
 class TDM;
@@ -91,6 +97,20 @@ public:
     void refreshMemoMarks();
     // Shows the clock's day again, so a window left open past midnight never shows yesterday.
     void tmrDateTimer();
+    // The memos beyond the window: search, export and import, the daily copies, and the
+    // wallpaper that follows the day.
+    void N_SearchMemoClick();
+    void N_ExportMemoFileClick();
+    void N_ExportMemoFolderClick();
+    void N_ImportMemoFileClick();
+    void N_ImportMemoFolderClick();
+    void N_RestoreBackupClick();
+    void N_DailyApplyClick();
+    // A task a later start of the program handed over (`tevuna --apply`, `--export`,
+    // `--import`): run here, where the notes are open, and told back instead of shown.
+    TaskOutcome runRequest(const Command &command);
+    // Today's copy of the notes, once a day.
+    void makeDailyCopy();
     void N_ExitPrjClick();
     void tmrAutoSaveTimer();
 
@@ -109,7 +129,7 @@ public:
 
     // The windows and the desktop the notes on the desktop work with (not owned).
     void setCompositionParts(TDeskBGSetFrm *deskBGSet, TPicSelFrm *picSelFrm, TInforFrm *inforFrm,
-                             DesktopWallpaper *desktop);
+                             DesktopWallpaper *desktop, NotesTasks *tasks);
 
     QString currentPicName() const { return m_currentPicName; }
     int picIndex() const { return m_picIndex; }
@@ -156,6 +176,25 @@ public:
     // Asks for the holiday calendar file to import; empty when cancelled. Tests put a
     // recorder in its place.
     std::function<QString()> chooseHolidayCalendar;
+    QAction *N_SearchMemo = nullptr;
+    QMenu *N_MemoExchange = nullptr;
+    QAction *N_ExportMemoFile = nullptr;
+    QAction *N_ExportMemoFolder = nullptr;
+    QAction *N_ImportMemoFile = nullptr;
+    QAction *N_ImportMemoFolder = nullptr;
+    QAction *N_RestoreBackup = nullptr;
+    QAction *N_DailyApply = nullptr;
+    // Asks for the file or folder to export to or import from; empty when cancelled. Tests
+    // put a recorder in its place.
+    enum class NotesPath { ExportFile, ExportFolder, ImportFile, ImportFolder };
+    std::function<QString(NotesPath)> chooseNotesPath;
+    // Asks which daily copy to restore (newest first); empty when cancelled.
+    std::function<QString(const QList<backup::Copy> &)> chooseBackup;
+    // Asks the user to confirm a step that replaces data; tests answer themselves.
+    std::function<bool(const QString &)> confirm;
+    // Where the login start of `tevuna --apply` is set; tests put their own.
+    std::unique_ptr<Autostart> autostart;
+    MemoSearchWindow *memoSearch = nullptr;
     QAction *N_ExitPrj = nullptr;
     QTimer *tmrAutoSave = nullptr;
     QTimer *tmrDate = nullptr;
@@ -195,11 +234,23 @@ private:
     void openBundledPage(const QString &name);
     Qt::Edges sizingEdges(QPoint pos) const;
     void requestTermination();
+    void buildNotesMenu();
+    // The day changed while the window was open: the day's copy, and the wallpaper of the
+    // new day when the user had put the card of the day before onto the desktop.
+    void dayChanged(const QDate &previous);
+    void exportMemos(NotesPath kind);
+    void importMemos(NotesPath kind);
+    // What the window shows of the notes after they changed underneath it.
+    void notesReplaced();
 
     TDeskBGSetFrm *m_deskBGSet = nullptr;
     TPicSelFrm *m_picSelFrm = nullptr;
     TInforFrm *m_inforFrm = nullptr;
     DesktopWallpaper *m_desktop = nullptr;
+    NotesTasks *m_tasks = nullptr;
+    // The day the date timer last saw: its change is midnight.
+    QDate m_day;
+    QDate m_copiedDay;
     QString m_currentPicName;
     int m_picIndex = 0;
     int m_memoSchemeIndex = 0;

@@ -2,6 +2,8 @@
 // list, saved as Mix.bmp and made the wallpaper.
 #include "app/uMain.h"
 
+#include "app/NotesTasks.h"
+#include "base/Clock.h"
 #include "base/Reporter.h"
 #include "calendarview/ChnCalendarPicker.h"
 #include "notes/MemoBox.h"
@@ -14,8 +16,10 @@
 namespace tevuna {
 
 void TMainFrm::setCompositionParts(TDeskBGSetFrm *deskBGSet, TPicSelFrm *picSelFrm,
-                                   TInforFrm *inforFrm, DesktopWallpaper *desktop)
+                                   TInforFrm *inforFrm, DesktopWallpaper *desktop,
+                                   NotesTasks *tasks)
 {
+    m_tasks = tasks;
     m_deskBGSet = deskBGSet;
     m_picSelFrm = picSelFrm;
     m_inforFrm = inforFrm;
@@ -59,6 +63,10 @@ void TMainFrm::imgAppToDeskClick()
         WallpaperApplier(*m_deskBGSet, m_desktop)
             .apply(rdtAbc->toPlainText(), ChnCalendar1->DateTime(), m_picIndex);
     m_picIndex = result.nextPicIndex;
+    // The card follows the day from now on: at midnight, and by the login start.
+    if (result.applied)
+        writeDailyApplyRecord(
+            {Clock::current().now().date(), m_picIndex, int(wallpaperGlobals().picList.size())});
     if (result.message.isEmpty())
         return;
     if (result.messageIsError)

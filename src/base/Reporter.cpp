@@ -7,19 +7,34 @@ namespace tevuna {
 
 namespace {
 MessageBoxReporter messageBoxes;
-Reporter *installed = nullptr;
+Reporter *installedReporter = nullptr;
 } // namespace
 
 Reporter::~Reporter() = default;
 
 Reporter &Reporter::current()
 {
-    return installed ? *installed : messageBoxes;
+    return installedReporter ? *installedReporter : messageBoxes;
 }
 
 void Reporter::install(Reporter *reporter)
 {
-    installed = reporter;
+    installedReporter = reporter;
+}
+
+Reporter *Reporter::installed()
+{
+    return installedReporter;
+}
+
+CapturedReports::CapturedReports() : m_previous(Reporter::installed())
+{
+    install(this);
+}
+
+CapturedReports::~CapturedReports()
+{
+    install(m_previous);
 }
 
 QString errorReportText(const QString &text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace tevuna {
 
@@ -21,6 +22,28 @@ public:
     static Reporter &current();
     // Installs a reporter (not owned); nullptr returns to message boxes.
     static void install(Reporter *reporter);
+    // The installed reporter; nullptr while message boxes are in use.
+    static Reporter *installed();
+};
+
+// While it lives, every message is collected here instead of being shown: for a task run for
+// a command line, whose user is not at the window. The reporter before it is put back after.
+class CapturedReports : public Reporter
+{
+public:
+    CapturedReports();
+    ~CapturedReports() override;
+    CapturedReports(const CapturedReports &) = delete;
+    CapturedReports &operator=(const CapturedReports &) = delete;
+
+    void message(const QString &text) override { texts << text; }
+    void error(const QString &text) override { texts << text; }
+    void notice(const QString &text) override { texts << text; }
+
+    QStringList texts;
+
+private:
+    Reporter *m_previous;
 };
 
 // The default error report of an unhandled failure: appends a full stop when the text's

@@ -23,6 +23,8 @@ class MemoSession
 {
 public:
     explicit MemoSession(TDM &dm);
+    // The notes the session loads from and saves to.
+    TDM &dataModule() const { return m_dm; }
 
     struct Loaded {
         // Always a fresh document with an empty undo stack: undo never reaches the memo of

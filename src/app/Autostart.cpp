@@ -1,0 +1,163 @@
+#include "app/Autostart.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QSettings>
+
+#include <QStandardPaths>
+
+#include <algorithm>
+
+namespace tevuna {
+
+namespace {
+
+const QString kEntryName = QStringLiteral("tevuna-apply.desktop");
+
+// One argument of an Exec key: quoted when it holds a character the key reserves, then
+// escaped as a string value is (a backslash doubled); a literal % is written %%.
+QString execArgument(const QString &argument)
+{
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    QString out = argument;
+    out.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    const bool quote = out.isEmpty() || std::any_of(out.cbegin(), out.cend(),
+                                                    [](QChar c) { return reserved.contains(c); });
+    if (quote) {
+        QString quoted;
+        for (const QChar c : out) {
+            if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') ||
+                c == QLatin1Char('\\'))
+                quoted += QLatin1Char('\\');
+            quoted += c;
+        }
+        out = QLatin1Char('"') + quoted + QLatin1Char('"');
+    }
+    out.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    return out;
+}
+
+#ifdef Q_OS_WIN
+// HKEY_CURRENT_USER's Run key: its value is the command line Windows starts at logon.
+class WindowsAutostart : public Autostart
+{
+public:
+    bool isEnabled() const override { return settings().contains(kValue); }
+    bool setEnabled(bool enabled, QString *error) override
+    {
+        QSettings run = settings();
+        if (enabled)
+            run.setValue(kValue,
+                         QLatin1Char('"') +
+                             QDir::toNativeSeparators(QCoreApplication::applicationFilePath()) +
+                             QStringLiteral("\" --apply"));
+        else
+            run.remove(kValue);
+        run.sync();
+        if (run.status() != QSettings::NoError) {
+            if (error)
+                *error = QStringLiteral("无法修改登录时自动运行的设置。");
+            return false;
+        }
+        return true;
+    }
+
+private:
+    static QSettings settings()
+    {
+        return QSettings(
+            QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"),
+            QSettings::NativeFormat);
+    }
+    const QString kValue = QStringLiteral("TevunaDailyWallpaper");
+};
+#endif
+
+} // namespace
+
+Autostart::~Autostart() = default;
+
+XdgAutostart::XdgAutostart(QString folder, QString program, QStringList environment)
+    : m_folder(std::move(folder)), m_program(std::move(program)),
+      m_environment(std::move(environment))
+{}
+
+QString XdgAutostart::entryPath() const
+{
+    return QDir(m_folder).filePath(kEntryName);
+}
+
+QByteArray XdgAutostart::entry() const
+{
+    QStringList exec;
+    if (!m_environment.isEmpty())
+        exec << QStringLiteral("env") << m_environment;
+    exec << m_program << QStringLiteral("--apply");
+    for (QString &argument : exec)
+        argument = execArgument(argument);
+    const QString text = QStringLiteral("[Desktop Entry]\n"
+                                        "Type=Application\n"
+                                        "Name=Tevuna桌面日历 每日壁纸\n"
+                                        "Comment=登录时把今天的记事卡片设为桌面壁纸\n"
+                                        "Exec=%1\n"
+                                        "Icon=tevuna\n"
+                                        "Terminal=false\n"
+                                        "NoDisplay=true\n"
+                                        "X-GNOME-Autostart-enabled=true\n")
+                             .arg(exec.join(QLatin1Char(' ')));
+    return text.toUtf8();
+}
+
+bool XdgAutostart::isEnabled() const
+{
+    QFile file(entryPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = file.readAll();
+    // An entry the user turned off in the desktop's settings says so itself.
+    return text.contains("--apply") && !text.contains("\nHidden=true") &&
+           !text.contains("\nX-GNOME-Autostart-enabled=false");
+}
+
+bool XdgAutostart::setEnabled(bool enabled, QString *error)
+{
+    const QString path = entryPath();
+    if (!enabled) {
+        if (!QFile::exists(path) || QFile::remove(path))
+            return true;
+        if (error)
+            *error = QStringLiteral("无法删除自动运行的设置文件 %1。")
+                         .arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    QSaveFile file(path);
+    if (!QDir().mkpath(m_folder) || !file.open(QIODevice::WriteOnly) || file.write(entry()) < 0 ||
+        !file.commit()) {
+        if (error)
+            *error = QStringLiteral("无法写入自动运行的设置文件 %1。")
+                         .arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<Autostart> createAutostart()
+{
+#ifdef Q_OS_WIN
+    return std::make_unique<WindowsAutostart>();
+#else
+    QStringList environment;
+    // A relocated application folder must be the one the login start works on too.
+    const QString home = qEnvironmentVariable("TEVUNA_HOME");
+    if (!home.isEmpty())
+        environment << QStringLiteral("TEVUNA_HOME=") + QDir(home).absolutePath();
+    return std::make_unique<XdgAutostart>(
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+            .filePath(QStringLiteral("autostart")),
+        QCoreApplication::applicationFilePath(), environment);
+#endif
+}
+
+} // namespace tevuna

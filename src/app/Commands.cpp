@@ -1,0 +1,113 @@
+#include "app/Commands.h"
+
+#include <QDir>
+
+namespace tevuna {
+
+namespace {
+
+QString usage()
+{
+    return QStringLiteral(
+        "用法：tevuna [--apply | --export 路径 | --import 路径]\n"
+        "  不带参数        打开日历窗口\n"
+        "  --apply         把今天的记事卡片放到壁纸列表的下一张图片上，设为桌面壁纸\n"
+        "  --export 路径   导出全部记事：路径以 .ics 结尾时写成一个 iCalendar 日历文件，"
+        "否则写进这个文件夹，每天一个“年-月-日.md”文件\n"
+        "  --import 路径   从 .ics 文件、这样的文件夹或一个 .md 文件导入记事；"
+        "某天已有不同的记事时，导入的内容加在它后面\n");
+}
+
+Command invalid(const QString &what)
+{
+    Command command;
+    command.kind = Command::Kind::Invalid;
+    command.text = what + QLatin1Char('\n') + usage();
+    return command;
+}
+
+const QString kApply = QStringLiteral("apply");
+const QString kExport = QStringLiteral("export");
+const QString kImport = QStringLiteral("import");
+const QChar kTab = QLatin1Char('\t');
+
+} // namespace
+
+Command parseCommand(const QStringList &arguments, const QString &workingFolder)
+{
+    Command command;
+    if (arguments.isEmpty())
+        return command;
+    const QString &option = arguments.first();
+    if (option == QLatin1String("--help") || option == QLatin1String("-h")) {
+        command.kind = Command::Kind::Help;
+        command.text = usage();
+    } else if (option == QLatin1String("--apply")) {
+        command.kind = Command::Kind::Apply;
+        if (arguments.size() > 1)
+            return invalid(QStringLiteral("--apply 后面不需要参数：%1").arg(arguments[1]));
+    } else if (option == QLatin1String("--export") || option == QLatin1String("--import")) {
+        command.kind =
+            option == QLatin1String("--export") ? Command::Kind::Export : Command::Kind::Import;
+        if (arguments.size() < 2 || arguments[1].isEmpty())
+            return invalid(QStringLiteral("%1 后面要写一个文件或文件夹的路径。").arg(option));
+        if (arguments.size() > 2)
+            return invalid(QStringLiteral("%1 只要一个路径，多出了：%2").arg(option, arguments[2]));
+        command.path = QDir::cleanPath(QDir(workingFolder).absoluteFilePath(arguments[1]));
+    } else {
+        return invalid(QStringLiteral("不认识的参数：%1").arg(option));
+    }
+    return command;
+}
+
+QString requestLine(const Command &command)
+{
+    switch (command.kind) {
+    case Command::Kind::Apply:
+        return kApply;
+    case Command::Kind::Export:
+        return kExport + kTab + command.path;
+    case Command::Kind::Import:
+        return kImport + kTab + command.path;
+    default:
+        return {};
+    }
+}
+
+Command commandOfRequest(const QString &line)
+{
+    Command command;
+    const qsizetype tab = line.indexOf(kTab);
+    const QString name = tab < 0 ? line : line.left(tab);
+    const QString path = tab < 0 ? QString() : line.mid(tab + 1);
+    if (name == kApply && tab < 0) {
+        command.kind = Command::Kind::Apply;
+    } else if ((name == kExport || name == kImport) && !path.isEmpty()) {
+        command.kind = name == kExport ? Command::Kind::Export : Command::Kind::Import;
+        command.path = path;
+    }
+    return command;
+}
+
+QString answerLine(const TaskOutcome &outcome)
+{
+    QString message = outcome.message;
+    message.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return (outcome.ok ? QStringLiteral("ok") : QStringLiteral("fail")) + kTab + message;
+}
+
+TaskOutcome outcomeOfAnswer(const QString &line)
+{
+    TaskOutcome outcome;
+    const qsizetype tab = line.indexOf(kTab);
+    const QString status = line.left(tab);
+    if (tab < 0 || (status != QLatin1String("ok") && status != QLatin1String("fail"))) {
+        outcome.message = QStringLiteral("正在运行的Tevuna桌面日历没有给出结果。");
+        return outcome;
+    }
+    outcome.ok = status == QLatin1String("ok");
+    outcome.message = line.mid(tab + 1);
+    return outcome;
+}
+
+} // namespace tevuna

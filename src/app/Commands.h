@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace tevuna {
+
+// What the program was started to do.
+struct Command {
+    enum class Kind {
+        Window, // the calendar window
+        Apply,  // today's card onto the desktop, no window
+        Export, // the memos to an .ics file or a folder of .md files
+        Import, // the memos from an .ics file, a folder or one .md file
+        Help,   // the usage, on standard output
+        Invalid // a wrong argument: the usage, on standard error
+    };
+    Kind kind = Kind::Window;
+    // Export and Import: the path, absolute.
+    QString path;
+    // Help and Invalid: what to print.
+    QString text;
+};
+
+// The arguments after the program's name; relative paths are taken from workingFolder.
+Command parseCommand(const QStringList &arguments, const QString &workingFolder);
+
+// What a task did, in one Chinese line for the user.
+struct TaskOutcome {
+    bool ok = false;
+    QString message;
+};
+
+// A command as the request a later start hands the running editor, and back (Window when the
+// line is no known request).
+QString requestLine(const Command &command);
+Command commandOfRequest(const QString &line);
+// The running editor's answer, and back (a failure when the line is no answer).
+QString answerLine(const TaskOutcome &outcome);
+TaskOutcome outcomeOfAnswer(const QString &line);
+
+} // namespace tevuna

@@ -1,0 +1,157 @@
+#include "app/NotesTasks.h"
+
+#include "base/AppError.h"
+#include "base/AppFolder.h"
+#include "base/DateText.h"
+#include "base/LineFile.h"
+#include "base/Reporter.h"
+#include "notes/MemoDocument.h"
+#include "notes/MemoExchange.h"
+#include "notes/NotesBackup.h"
+#include "notes/uDM.h"
+#include "wallpaper/WallpaperApplier.h"
+#include "wallpaper/uGlobal.h"
+
+#include <QDir>
+
+namespace tevuna {
+
+namespace {
+
+QString recordPath()
+{
+    return appfolder::path(QStringLiteral("Data/DailyApply.ini"));
+}
+
+TaskOutcome outcomeOf(const exchange::Outcome &done)
+{
+    return {done.ok, done.message};
+}
+
+} // namespace
+
+DailyApplyRecord readDailyApplyRecord()
+{
+    DailyApplyRecord record;
+    QStringList lines;
+    try {
+        lines = linefile::read(recordPath());
+    } catch (const AppError &) {
+        return record;
+    }
+    if (lines.size() < 3)
+        return record;
+    bool indexOk = false, entriesOk = false;
+    const int index = lines[1].toInt(&indexOk);
+    const int entries = lines[2].toInt(&entriesOk);
+    const QDate day = QDate::fromString(lines[0], QStringLiteral("yyyyMMdd"));
+    if (!day.isValid() || !indexOk || !entriesOk)
+        return record;
+    record.day = day;
+    record.nextPicIndex = index;
+    record.listEntries = entries;
+    return record;
+}
+
+void writeDailyApplyRecord(const DailyApplyRecord &record)
+{
+    try {
+        linefile::write(recordPath(), {dateKey(record.day), QString::number(record.nextPicIndex),
+                                       QString::number(record.listEntries)});
+    } catch (const AppError &) {
+    }
+}
+
+NotesTasks::NotesTasks(TDM &dm, TDeskBGSetFrm &composition, DesktopWallpaper *desktop)
+    : m_dm(dm), m_composition(composition), m_desktop(desktop)
+{}
+
+TaskOutcome NotesTasks::applyDay(const QDateTime &day, int *picIndex)
+{
+    TaskOutcome outcome;
+    QByteArray document;
+    QString error;
+    if (!m_dm.loadMemoData(dateKey(day.date()), &document, &error)) {
+        outcome.message = QStringLiteral("读不出%1的记事：%2")
+                              .arg(day.date().toString(QStringLiteral("yyyy-MM-dd")), error);
+        return outcome;
+    }
+    const QString text = memodoc::plainText(document);
+    const int entries = int(wallpaperGlobals().picList.size());
+    CapturedReports reports;
+    WallpaperApplyResult result;
+    // A missing picture only moves the rotation on; the next one is tried, once round the list.
+    for (int attempt = 0; attempt <= entries; ++attempt) {
+        result = WallpaperApplier(m_composition, m_desktop).apply(text, day, *picIndex);
+        *picIndex = result.nextPicIndex;
+        if (result.applied || !result.message.isEmpty() || !reports.texts.isEmpty())
+            break;
+    }
+    if (result.applied) {
+        writeDailyApplyRecord({day.date(), *picIndex, entries});
+        outcome.ok = true;
+        outcome.message = QStringLiteral("已把%1的记事卡片设为桌面壁纸。")
+                              .arg(day.date().toString(QStringLiteral("yyyy年M月d日")));
+        return outcome;
+    }
+    if (!result.message.isEmpty())
+        outcome.message = result.message;
+    else if (!reports.texts.isEmpty())
+        outcome.message =
+            QStringLiteral("壁纸图片加载失败：%1").arg(reports.texts.join(QLatin1Char(' ')));
+    else
+        outcome.message =
+            QStringLiteral("壁纸图片列表里的图片都找不到了，请点击“选择壁纸”重新添加。");
+    return outcome;
+}
+
+TaskOutcome NotesTasks::exportNotes(const QString &path, const QDateTime &now)
+{
+    return outcomeOf(exchange::exportMemos(m_dm, path, now));
+}
+
+TaskOutcome NotesTasks::importNotes(const QString &path)
+{
+    return outcomeOf(exchange::importMemos(m_dm, path));
+}
+
+TaskOutcome NotesTasks::makeDailyCopy(const QDate &today)
+{
+    TaskOutcome outcome;
+    QString error;
+    outcome.ok = backup::makeDailyCopy(m_dm, backup::folder(), today, &error);
+    if (!outcome.ok)
+        outcome.message = QStringLiteral("记事的每日备份没有做成：%1").arg(error);
+    return outcome;
+}
+
+TaskOutcome NotesTasks::restoreCopy(const backup::Copy &copy, const QDateTime &now)
+{
+    TaskOutcome outcome;
+    QString aside, error;
+    outcome.ok = backup::restore(m_dm, copy.path, backup::folder(), now, &aside, &error);
+    const QString day = copy.date.toString(QStringLiteral("yyyy年M月d日"));
+    if (outcome.ok)
+        outcome.message = QStringLiteral("记事已恢复为%1备份时的样子。恢复前的记事另存在 %2。")
+                              .arg(day, QDir::toNativeSeparators(aside));
+    else
+        outcome.message =
+            QStringLiteral("没有恢复%1的备份，记事还是原来的样子：%2").arg(day, error);
+    return outcome;
+}
+
+TaskOutcome NotesTasks::run(const Command &command, const QDateTime &now, int *picIndex)
+{
+    switch (command.kind) {
+    case Command::Kind::Apply:
+        return applyDay(now, picIndex);
+    case Command::Kind::Export:
+        return exportNotes(command.path, now);
+    case Command::Kind::Import:
+        return importNotes(command.path);
+    default:
+        return {false, QStringLiteral("不认识的请求。")};
+    }
+}
+
+} // namespace tevuna

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "app/Commands.h"
+#include "notes/NotesBackup.h"
+
+#include <QDate>
+#include <QDateTime>
+
+namespace tevuna {
+
+class DesktopWallpaper;
+class TDM;
+class TDeskBGSetFrm;
+
+// The last day the card went onto the desktop and where the picture rotation stands, kept in
+// Data/DailyApply.ini so that the next day's apply, by the window or by `tevuna --apply`,
+// takes the next picture of the list.
+struct DailyApplyRecord {
+    QDate day;
+    int nextPicIndex = -1;
+    // How long the list was: an index of another list means nothing.
+    int listEntries = 0;
+};
+// An empty record when the file is missing or unreadable.
+DailyApplyRecord readDailyApplyRecord();
+// A failure only costs the rotation's place: it is not the user's concern.
+void writeDailyApplyRecord(const DailyApplyRecord &record);
+
+// The tasks that work on the notes without the window: the day's card onto the desktop,
+// export, import and the daily copy. The window runs them too, for its menu and for later
+// starts that hand it their command line.
+class NotesTasks
+{
+public:
+    NotesTasks(TDM &dm, TDeskBGSetFrm &composition, DesktopWallpaper *desktop);
+
+    // The card of the day's stored memo over the picture at *picIndex (a missing picture is
+    // stepped past), as the wallpaper; *picIndex moves on and the day is recorded. What the
+    // composition would show is said in the outcome instead.
+    TaskOutcome applyDay(const QDateTime &day, int *picIndex);
+    TaskOutcome exportNotes(const QString &path, const QDateTime &now);
+    TaskOutcome importNotes(const QString &path);
+    // The day's copy of the notes in Data/backup, once a day.
+    TaskOutcome makeDailyCopy(const QDate &today);
+    // The notes replaced by a daily copy's; the notes as they were are kept aside first.
+    TaskOutcome restoreCopy(const backup::Copy &copy, const QDateTime &now);
+
+    // Runs Apply, Export or Import; the picture index is the one Apply starts from.
+    TaskOutcome run(const Command &command, const QDateTime &now, int *picIndex);
+
+private:
+    TDM &m_dm;
+    TDeskBGSetFrm &m_composition;
+    DesktopWallpaper *m_desktop;
+};
+
+} // namespace tevuna

@@ -1,0 +1,257 @@
+// The memos beyond the window: search over all of them, export and import, the daily copies
+// and their restore, and the wallpaper that follows the day (at midnight and at login).
+#include "app/uMain.h"
+
+#include "app/Autostart.h"
+#include "app/NotesTasks.h"
+#include "base/Clock.h"
+#include "base/Reporter.h"
+#include "calendarview/ChnCalendarPicker.h"
+#include "notes/MemoBox.h"
+#include "notes/MemoSearchWindow.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMenu>
+#include <QTimer>
+
+namespace tevuna {
+
+namespace {
+
+void tell(const TaskOutcome &outcome)
+{
+    if (outcome.ok)
+        Reporter::current().message(outcome.message);
+    else
+        reportError(outcome.message);
+}
+
+QString copyLabel(const backup::Copy &copy)
+{
+    return copy.date.toString(QStringLiteral("yyyy年M月d日")) + QStringLiteral(" 的备份");
+}
+
+} // namespace
+
+void TMainFrm::buildNotesMenu()
+{
+    popSysset->addSeparator()->setObjectName(QStringLiteral("N_Notes_"));
+    N_SearchMemo = popSysset->addAction(QStringLiteral("查找记事…"));
+    N_SearchMemo->setObjectName(QStringLiteral("N_SearchMemo"));
+    N_SearchMemo->setShortcut(QKeySequence::Find);
+    // The shortcut works with the menu closed too.
+    addAction(N_SearchMemo);
+    N_MemoExchange = popSysset->addMenu(QStringLiteral("导出和导入记事"));
+    N_MemoExchange->setObjectName(QStringLiteral("N_MemoExchange"));
+    N_ExportMemoFile = N_MemoExchange->addAction(QStringLiteral("导出为日历文件(.ics)…"));
+    N_ExportMemoFile->setObjectName(QStringLiteral("N_ExportMemoFile"));
+    N_ExportMemoFolder =
+        N_MemoExchange->addAction(QStringLiteral("导出到文件夹（每天一个 .md 文件）…"));
+    N_ExportMemoFolder->setObjectName(QStringLiteral("N_ExportMemoFolder"));
+    N_MemoExchange->addSeparator();
+    N_ImportMemoFile = N_MemoExchange->addAction(QStringLiteral("从日历文件或 .md 文件导入…"));
+    N_ImportMemoFile->setObjectName(QStringLiteral("N_ImportMemoFile"));
+    N_ImportMemoFolder = N_MemoExchange->addAction(QStringLiteral("从文件夹导入…"));
+    N_ImportMemoFolder->setObjectName(QStringLiteral("N_ImportMemoFolder"));
+    N_RestoreBackup = popSysset->addAction(QStringLiteral("从备份恢复记事…"));
+    N_RestoreBackup->setObjectName(QStringLiteral("N_RestoreBackup"));
+    N_DailyApply = popSysset->addAction(QStringLiteral("每天自动更新桌面"));
+    N_DailyApply->setObjectName(QStringLiteral("N_DailyApply"));
+    N_DailyApply->setCheckable(true);
+    N_DailyApply->setToolTip(QStringLiteral("登录时把当天的记事卡片设为桌面壁纸"));
+
+    connect(N_SearchMemo, &QAction::triggered, this, &TMainFrm::N_SearchMemoClick);
+    connect(N_ExportMemoFile, &QAction::triggered, this, &TMainFrm::N_ExportMemoFileClick);
+    connect(N_ExportMemoFolder, &QAction::triggered, this, &TMainFrm::N_ExportMemoFolderClick);
+    connect(N_ImportMemoFile, &QAction::triggered, this, &TMainFrm::N_ImportMemoFileClick);
+    connect(N_ImportMemoFolder, &QAction::triggered, this, &TMainFrm::N_ImportMemoFolderClick);
+    connect(N_RestoreBackup, &QAction::triggered, this, &TMainFrm::N_RestoreBackupClick);
+    connect(N_DailyApply, &QAction::triggered, this, &TMainFrm::N_DailyApplyClick);
+    // The entry may have been removed elsewhere: the check mark says what is there now.
+    connect(popSysset, &QMenu::aboutToShow, this,
+            [this] { N_DailyApply->setChecked(autostart && autostart->isEnabled()); });
+
+    autostart = createAutostart();
+    chooseNotesPath = [this](NotesPath kind) -> QString {
+        switch (kind) {
+        case NotesPath::ExportFile: {
+            QString path = QFileDialog::getSaveFileName(
+                this, QStringLiteral("导出记事"), QDir::home().filePath(QStringLiteral("记事.ics")),
+                QStringLiteral("iCalendar 日历 (*.ics)"));
+            if (!path.isEmpty() &&
+                QFileInfo(path).suffix().compare(QLatin1String("ics"), Qt::CaseInsensitive) != 0)
+                path += QStringLiteral(".ics");
+            return path;
+        }
+        case NotesPath::ExportFolder:
+            return QFileDialog::getExistingDirectory(this, QStringLiteral("导出记事到文件夹"));
+        case NotesPath::ImportFile:
+            return QFileDialog::getOpenFileName(
+                this, QStringLiteral("导入记事"), QString(),
+                QStringLiteral("日历或记事文件 (*.ics *.ICS *.md *.MD);;所有文件 (*)"));
+        case NotesPath::ImportFolder:
+            return QFileDialog::getExistingDirectory(this, QStringLiteral("从文件夹导入记事"));
+        }
+        return {};
+    };
+    chooseBackup = [this](const QList<backup::Copy> &copies) -> QString {
+        QStringList labels;
+        for (const backup::Copy &copy : copies)
+            labels << copyLabel(copy);
+        bool ok = false;
+        const QString chosen = QInputDialog::getItem(
+            this, QStringLiteral("从备份恢复记事"),
+            QStringLiteral("选择一个备份。现在的记事会先另存一份，不会丢失。"), labels, 0, false,
+            &ok);
+        const qsizetype at = labels.indexOf(chosen);
+        return ok && at >= 0 ? copies[at].path : QString();
+    };
+}
+
+void TMainFrm::N_SearchMemoClick()
+{
+    if (!memoSearch) {
+        memoSearch = new MemoSearchWindow(m_memo.dataModule(), this);
+        connect(memoSearch, &MemoSearchWindow::dateChosen, this, [this](const QDate &date) {
+            ChnCalendar1->setDateTime(QDateTime(date, ChnCalendar1->DateTime().time()));
+        });
+        memoSearch->move(geometry().topRight() - QPoint(memoSearch->width(), -40));
+    }
+    // What is in the box is found too.
+    saveShownMemo(true);
+    memoSearch->refresh();
+    memoSearch->show();
+    memoSearch->raise();
+    memoSearch->activateWindow();
+    memoSearch->edtSearch->setFocus();
+    memoSearch->edtSearch->selectAll();
+}
+
+void TMainFrm::N_ExportMemoFileClick()
+{
+    exportMemos(NotesPath::ExportFile);
+}
+
+void TMainFrm::N_ExportMemoFolderClick()
+{
+    exportMemos(NotesPath::ExportFolder);
+}
+
+void TMainFrm::N_ImportMemoFileClick()
+{
+    importMemos(NotesPath::ImportFile);
+}
+
+void TMainFrm::N_ImportMemoFolderClick()
+{
+    importMemos(NotesPath::ImportFolder);
+}
+
+void TMainFrm::exportMemos(NotesPath kind)
+{
+    const QString path = chooseNotesPath ? chooseNotesPath(kind) : QString();
+    if (path.isEmpty() || !m_tasks)
+        return;
+    // What was typed a moment ago goes out too.
+    saveShownMemo(true);
+    tell(m_tasks->exportNotes(path, Clock::current().now()));
+}
+
+void TMainFrm::importMemos(NotesPath kind)
+{
+    const QString path = chooseNotesPath ? chooseNotesPath(kind) : QString();
+    if (path.isEmpty() || !m_tasks)
+        return;
+    // The box's text is stored first, so an imported text is added to it, not lost with it.
+    saveShownMemo(true);
+    const TaskOutcome outcome = m_tasks->importNotes(path);
+    notesReplaced();
+    tell(outcome);
+}
+
+void TMainFrm::N_RestoreBackupClick()
+{
+    if (!m_tasks)
+        return;
+    const QList<backup::Copy> copies = backup::dailyCopies(backup::folder());
+    if (copies.isEmpty()) {
+        Reporter::current().message(
+            QStringLiteral(
+                "还没有记事的备份。程序每天会自动备份一次记事，最近 %1 天的备份都会保留。")
+                .arg(backup::kDailyCopies));
+        return;
+    }
+    const QString path = chooseBackup ? chooseBackup(copies) : QString();
+    const auto chosen =
+        std::find_if(copies.cbegin(), copies.cend(),
+                     [&path](const backup::Copy &copy) { return copy.path == path; });
+    if (path.isEmpty() || chosen == copies.cend())
+        return;
+    // The text in the box belongs to the notes kept aside.
+    saveShownMemo(true);
+    const TaskOutcome outcome = m_tasks->restoreCopy(*chosen, Clock::current().now());
+    notesReplaced();
+    tell(outcome);
+}
+
+void TMainFrm::N_DailyApplyClick()
+{
+    if (!autostart)
+        return;
+    QString error;
+    if (!autostart->setEnabled(N_DailyApply->isChecked(), &error))
+        reportError(error);
+    N_DailyApply->setChecked(autostart->isEnabled());
+}
+
+void TMainFrm::notesReplaced()
+{
+    LoadMemo();
+    refreshMemoMarks();
+    if (memoSearch && memoSearch->isVisible())
+        memoSearch->refresh();
+}
+
+TaskOutcome TMainFrm::runRequest(const Command &command)
+{
+    if (!m_tasks || command.kind == Command::Kind::Window)
+        return {false, QStringLiteral("正在运行的Tevuna桌面日历不能完成这个请求。")};
+    // The later start waits for the answer: nothing here may wait on the user.
+    CapturedReports reports;
+    saveShownMemo(true);
+    const TaskOutcome outcome = m_tasks->run(command, Clock::current().now(), &m_picIndex);
+    if (command.kind == Command::Kind::Import)
+        notesReplaced();
+    return outcome;
+}
+
+void TMainFrm::makeDailyCopy()
+{
+    const QDate today = Clock::current().now().date();
+    if (!m_tasks || m_copiedDay == today)
+        return;
+    m_copiedDay = today;
+    const TaskOutcome outcome = m_tasks->makeDailyCopy(today);
+    if (!outcome.ok)
+        Reporter::current().notice(outcome.message);
+}
+
+void TMainFrm::dayChanged(const QDate &previous)
+{
+    makeDailyCopy();
+    if (!m_tasks || !previous.isValid() || readDailyApplyRecord().day != previous)
+        return;
+    // The user put the card of the day that ended onto the desktop: the new day's replaces it,
+    // without asking again.
+    saveShownMemo(true);
+    const TaskOutcome outcome = m_tasks->applyDay(Clock::current().now(), &m_picIndex);
+    if (!outcome.ok)
+        Reporter::current().notice(
+            QStringLiteral("没能把新一天的记事卡片设为桌面壁纸：%1").arg(outcome.message));
+}
+
+} // namespace tevuna
