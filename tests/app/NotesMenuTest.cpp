@@ -1,0 +1,315 @@
+// The memos beyond the window through the options menu and the command line: export and
+// import, search, restore from a daily copy, the login entry, and the card that follows the
+// day at midnight.
+#include "app/Application.h"
+#include "app/Autostart.h"
+#include "app/Commands.h"
+#include "app/NotesTasks.h"
+#include "app/uMain.h"
+#include "base/Clock.h"
+#include "base/DateText.h"
+#include "base/LineFile.h"
+#include "calendarview/ChnCalendarPicker.h"
+#include "notes/MemoBox.h"
+#include "notes/MemoDocument.h"
+#include "notes/MemoSearchWindow.h"
+#include "notes/uDM.h"
+#include "support/TestSupport.h"
+#include "wallpaper/desktop/DesktopWallpaper.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QTest>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+using namespace tevuna;
+
+namespace {
+
+class CountingDesktop : public DesktopWallpaper
+{
+public:
+    explicit CountingDesktop(int *count) : m_count(count) {}
+    bool set(const QString &, QString *) override
+    {
+        ++*m_count;
+        return true;
+    }
+    bool needsFreshPath() const override { return false; }
+
+private:
+    int *m_count;
+};
+
+class NotesMenu : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        test::reporter().clear();
+        Clock::install(&clock);
+        home.writeFile(QStringLiteral("Data/FormSize.ini"), "1\r\n750\r\n500\r\n0\r\n0\r\n");
+        home.writeFile(QStringLiteral("Data/configSetBg.ini"), "0\r\n");
+        app = std::make_unique<Application>();
+        ASSERT_TRUE(app->start());
+        app->setDesktop(std::make_unique<CountingDesktop>(&applied));
+        w = app->mainForm();
+        w->chooseNotesPath = [this](TMainFrm::NotesPath kind) {
+            asked << kind;
+            return chosenPath;
+        };
+        w->show();
+        QApplication::setActiveWindow(w);
+    }
+    void TearDown() override { Clock::install(nullptr); }
+
+    void store(const QDate &date, const QString &text)
+    {
+        QTextDocument document;
+        document.setPlainText(text);
+        ASSERT_TRUE(app->dataModule()->saveMemoData(dateKey(date), memodoc::encode(document)));
+    }
+    QString stored(const QDate &date)
+    {
+        QByteArray bytes;
+        EXPECT_TRUE(app->dataModule()->loadMemoData(dateKey(date), &bytes));
+        return memodoc::plainText(bytes);
+    }
+    // Latin by key presses, Chinese as an input method commits it.
+    void typeInBox(const QString &text)
+    {
+        w->rdtAbc->setFocus();
+        for (const QChar c : text) {
+            if (c.unicode() < 0x80) {
+                QTest::keyClicks(w->rdtAbc, QString(c));
+            } else {
+                QInputMethodEvent commit;
+                commit.setCommitString(QString(c));
+                QApplication::sendEvent(w->rdtAbc, &commit);
+            }
+        }
+    }
+
+    test::TempHome home;
+    FixedClock clock{QDateTime(QDate(2026, 12, 12), QTime(9, 0))};
+    std::unique_ptr<Application> app;
+    TMainFrm *w = nullptr;
+    int applied = 0;
+    QString chosenPath;
+    QList<TMainFrm::NotesPath> asked;
+};
+
+TEST(CommandLine, ReadsEachTaskAndTellsWhatItCannotRead)
+{
+    const QString cwd = QStringLiteral("/home/user");
+    const struct {
+        QStringList arguments;
+        Command::Kind kind;
+        const char *path;
+    } cases[] = {
+        {{}, Command::Kind::Window, ""},
+        {{"--apply"}, Command::Kind::Apply, ""},
+        {{"--export", "记事.ics"}, Command::Kind::Export, "/home/user/记事.ics"},
+        {{"--import", "/tmp/notes dir/"}, Command::Kind::Import, "/tmp/notes dir"},
+        {{"--help"}, Command::Kind::Help, ""},
+        {{"--apply", "now"}, Command::Kind::Invalid, ""},
+        {{"--export"}, Command::Kind::Invalid, ""},
+        {{"--import", "a", "b"}, Command::Kind::Invalid, ""},
+        {{"--colour"}, Command::Kind::Invalid, ""},
+    };
+    for (const auto &c : cases) {
+        const Command command = parseCommand(c.arguments, cwd);
+        EXPECT_EQ(command.kind, c.kind) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(command.path, QString::fromUtf8(c.path));
+        if (c.kind == Command::Kind::Invalid) {
+            EXPECT_TRUE(command.text.contains(QStringLiteral("用法：")))
+                << command.text.toStdString();
+        }
+        // What a later start hands the running window comes out as the same command.
+        if (c.kind == Command::Kind::Apply || c.kind == Command::Kind::Export ||
+            c.kind == Command::Kind::Import) {
+            const Command back = commandOfRequest(requestLine(command));
+            EXPECT_EQ(back.kind, command.kind);
+            EXPECT_EQ(back.path, command.path);
+        }
+    }
+    EXPECT_EQ(commandOfRequest(QStringLiteral("export\t")).kind, Command::Kind::Window);
+    EXPECT_EQ(commandOfRequest(QStringLiteral("activate")).kind, Command::Kind::Window);
+    const TaskOutcome answer = outcomeOfAnswer(answerLine({true, QStringLiteral("两行\n文字")}));
+    EXPECT_TRUE(answer.ok);
+    EXPECT_EQ(answer.message, QStringLiteral("两行 文字"));
+    EXPECT_FALSE(outcomeOfAnswer(QStringLiteral("garbage")).ok);
+}
+
+TEST_F(NotesMenu, ExportTakesWhatWasJustTypedAndImportAddsToTheShownMemo)
+{
+    typeInBox(QStringLiteral("typed just now"));
+    chosenPath = home.path(QStringLiteral("out.ics"));
+    w->N_ExportMemoFile->trigger();
+    EXPECT_EQ(asked.value(0), TMainFrm::NotesPath::ExportFile);
+    EXPECT_TRUE(home.readFile(QStringLiteral("out.ics")).contains("SUMMARY:typed just now"));
+    ASSERT_EQ(test::reporter().messages.size(), 1);
+    EXPECT_TRUE(test::reporter().errors.isEmpty());
+
+    home.writeFile(QStringLiteral("in/2026-12-12.md"), "从手机来的记事\n");
+    home.writeFile(QStringLiteral("in/2026-12-20.md"), "下周的事\n");
+    chosenPath = home.path(QStringLiteral("in"));
+    w->N_ImportMemoFolder->trigger();
+    EXPECT_EQ(asked.value(1), TMainFrm::NotesPath::ImportFolder);
+    EXPECT_EQ(stored(QDate(2026, 12, 12)), QStringLiteral("typed just now\n从手机来的记事"));
+    // The box shows the stored memo as loaded, not as an edit waiting to be saved.
+    EXPECT_EQ(w->rdtAbc->toPlainText(), QStringLiteral("typed just now\n从手机来的记事"));
+    EXPECT_FALSE(w->rdtAbc->document()->isModified());
+    EXPECT_FALSE(w->rdtAbc->document()->isUndoAvailable());
+    // The calendar marks the day that got its first memo.
+    bool marked = false;
+    for (int i = 1; i <= ChnCalendarPickerModel::kLastDayCell; ++i) {
+        const TDayCell &cell = w->ChnCalendar1->model().cell(i);
+        marked |= cell.HasDate && cell.Date == QDate(2026, 12, 20) && cell.HasMemo;
+    }
+    EXPECT_TRUE(marked);
+    EXPECT_EQ(test::reporter().messages.size(), 2);
+
+    // A cancelled dialog does nothing.
+    chosenPath.clear();
+    w->N_ImportMemoFile->trigger();
+    EXPECT_EQ(test::reporter().messages.size(), 2);
+    EXPECT_EQ(stored(QDate(2026, 12, 20)), QStringLiteral("下周的事"));
+}
+
+TEST_F(NotesMenu, SearchFindsEveryMemoAndAClickGoesToItsDate)
+{
+    store(QDate(2026, 11, 3), QStringLiteral("体检\n带上 Passport 复印件"));
+    store(QDate(2025, 1, 9), QStringLiteral("续签passport"));
+    typeInBox(QStringLiteral("passport 照片"));
+    // Ctrl+F on the window, with the options menu closed.
+    QTest::keyClick(w, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_NE(w->memoSearch, nullptr);
+    ASSERT_TRUE(w->memoSearch->isVisible());
+    QTest::keyClicks(w->memoSearch->edtSearch, QStringLiteral("PASSPORT"));
+    QListWidget *list = w->memoSearch->lstHits;
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_TRUE(list->item(0)->text().startsWith(QStringLiteral("2026年12月12日（六）")));
+    EXPECT_TRUE(list->item(1)->text().endsWith(QStringLiteral("带上 Passport 复印件")));
+    const QString folder = qEnvironmentVariable("TEVUNA_SCREENSHOT_DIR");
+    if (!folder.isEmpty() && QDir().mkpath(folder))
+        w->memoSearch->grab().save(QDir(folder).filePath(QStringLiteral("memo_search.png")), "PNG");
+
+    const QRect row = list->visualItemRect(list->item(1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_EQ(w->ChnCalendar1->DateTime().date(), QDate(2026, 11, 3));
+    EXPECT_EQ(w->rdtAbc->toPlainText(), QStringLiteral("体检\n带上 Passport 复印件"));
+    EXPECT_EQ(stored(QDate(2026, 12, 12)), QStringLiteral("passport 照片"));
+
+    // Chinese comes from the input method as committed text.
+    w->memoSearch->edtSearch->selectAll();
+    w->memoSearch->edtSearch->insert(QStringLiteral("没有的"));
+    EXPECT_EQ(list->count(), 0);
+    EXPECT_TRUE(w->memoSearch->lblCount->text().startsWith(QStringLiteral("没有找到")));
+}
+
+TEST_F(NotesMenu, ARestoreBringsBackTheCopyAndKeepsTheNotesOfNowAside)
+{
+    w->N_RestoreBackup->trigger();
+    ASSERT_EQ(test::reporter().messages.size(), 1);
+    EXPECT_TRUE(test::reporter().messages[0].startsWith(QStringLiteral("还没有记事的备份")));
+
+    store(QDate(2026, 12, 12), QStringLiteral("周六的计划"));
+    w->makeDailyCopy();
+    typeInBox(QStringLiteral(" 改过了"));
+    QList<backup::Copy> offered;
+    w->chooseBackup = [&offered](const QList<backup::Copy> &copies) {
+        offered = copies;
+        return copies.value(0).path;
+    };
+    clock.set(QDateTime(QDate(2026, 12, 12), QTime(10, 30)));
+    w->N_RestoreBackup->trigger();
+    ASSERT_EQ(offered.size(), 1);
+    EXPECT_EQ(offered[0].date, QDate(2026, 12, 12));
+    EXPECT_EQ(w->rdtAbc->toPlainText(), QStringLiteral("周六的计划"));
+    EXPECT_EQ(stored(QDate(2026, 12, 12)), QStringLiteral("周六的计划"));
+    EXPECT_TRUE(test::reporter().errors.isEmpty())
+        << test::reporter().errors.join(' ').toStdString();
+    // The edit typed before the restore is in the notes kept aside.
+    const QString aside =
+        home.path(QStringLiteral("Data/backup/UserData-before-restore-20261212-103000.db"));
+    ASSERT_TRUE(QFile::exists(aside));
+    TDM old(aside);
+    ASSERT_TRUE(old.OpenDatabase());
+    QByteArray bytes;
+    ASSERT_TRUE(old.loadMemoData(QStringLiteral("20261212"), &bytes));
+    EXPECT_TRUE(memodoc::plainText(bytes).contains(QStringLiteral("改过了")));
+    EXPECT_TRUE(memodoc::plainText(bytes).contains(QStringLiteral("周六的计划")));
+}
+
+TEST_F(NotesMenu, TheDailyWallpaperOptionWritesAndRemovesTheLoginEntry)
+{
+    const QString folder = home.path(QStringLiteral("autostart"));
+    w->autostart =
+        std::make_unique<XdgAutostart>(folder, QStringLiteral("/opt/Tevuna 日历/tevuna"),
+                                       QStringList{QStringLiteral("TEVUNA_HOME=/data/100%")});
+    w->popSysset->popup(w->mapToGlobal(QPoint(10, 10)));
+    EXPECT_FALSE(w->N_DailyApply->isChecked());
+    w->popSysset->hide();
+    w->N_DailyApply->trigger();
+    EXPECT_TRUE(w->N_DailyApply->isChecked());
+    const QByteArray entry = home.readFile(QStringLiteral("autostart/tevuna-apply.desktop"));
+    EXPECT_TRUE(
+        entry.contains("\nExec=env TEVUNA_HOME=/data/100%% \"/opt/Tevuna 日历/tevuna\" --apply\n"))
+        << entry.toStdString();
+    EXPECT_TRUE(entry.startsWith("[Desktop Entry]\nType=Application\n"));
+    w->N_DailyApply->trigger();
+    EXPECT_FALSE(w->N_DailyApply->isChecked());
+    EXPECT_FALSE(QFile::exists(home.path(QStringLiteral("autostart/tevuna-apply.desktop"))));
+    EXPECT_TRUE(test::reporter().errors.isEmpty());
+}
+
+TEST_F(NotesMenu, AtMidnightTheNewDaysCardReplacesTheOneTheUserApplied)
+{
+    store(QDate(2026, 12, 13), QStringLiteral("周日：爬山"));
+    // Not applied on the 12th: midnight changes nothing on the desktop.
+    clock.set(QDateTime(QDate(2026, 12, 13), QTime(0, 0, 30)));
+    w->tmrDateTimer();
+    EXPECT_EQ(applied, 0);
+    EXPECT_TRUE(QFile::exists(home.path(QStringLiteral("Data/backup/UserData-20261213.db"))));
+
+    w->imgAppToDeskClick();
+    ASSERT_EQ(applied, 1);
+    EXPECT_EQ(readDailyApplyRecord().day, QDate(2026, 12, 13));
+    clock.set(QDateTime(QDate(2026, 12, 14), QTime(0, 1)));
+    w->tmrDateTimer();
+    EXPECT_EQ(applied, 2);
+    EXPECT_EQ(readDailyApplyRecord().day, QDate(2026, 12, 14));
+    EXPECT_TRUE(test::reporter().messages.isEmpty());
+    EXPECT_TRUE(test::reporter().notices.isEmpty())
+        << test::reporter().notices.join(' ').toStdString();
+    // Every day after goes on by itself.
+    clock.set(QDateTime(QDate(2026, 12, 15), QTime(0, 1)));
+    w->tmrDateTimer();
+    EXPECT_EQ(applied, 3);
+}
+
+TEST_F(NotesMenu, ARequestOfALaterStartIsAnsweredWithoutAMessageBox)
+{
+    typeInBox(QStringLiteral("在窗口里"));
+    home.writeFile(QStringLiteral("2026-12-12.md"), "命令行导入\n");
+    const TaskOutcome outcome = w->runRequest(
+        commandOfRequest(QStringLiteral("import\t") + home.path(QStringLiteral("2026-12-12.md"))));
+    EXPECT_TRUE(outcome.ok) << outcome.message.toStdString();
+    EXPECT_EQ(w->rdtAbc->toPlainText(), QStringLiteral("在窗口里\n命令行导入"));
+    EXPECT_TRUE(test::reporter().messages.isEmpty());
+    const TaskOutcome apply = w->runRequest(commandOfRequest(QStringLiteral("apply")));
+    EXPECT_TRUE(apply.ok) << apply.message.toStdString();
+    EXPECT_EQ(applied, 1);
+    EXPECT_FALSE(w->runRequest(commandOfRequest(QStringLiteral("nonsense"))).ok);
+}
+
+} // namespace
