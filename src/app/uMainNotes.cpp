@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMenu>
+#include <QScreen>
 #include <QTimer>
 
 namespace tevuna {
@@ -28,6 +29,24 @@ void tell(const TaskOutcome &outcome)
         Reporter::current().message(outcome.message);
     else
         reportError(outcome.message);
+}
+
+// The search stays beside the window, so the calendar and the memo box stay in view and in
+// reach: right of it, else left of it, else narrowed over its left panel (the start page).
+void placeBesideWindow(QWidget *window, const QRect &main, const QRect &screen)
+{
+    constexpr int kGap = 8;
+    constexpr int kLeftPanelWidth = 300;
+    constexpr int kLeftPanelTop = 80;
+    const QSize size = window->size();
+    if (screen.isEmpty() || main.right() + kGap + size.width() <= screen.right()) {
+        window->move(main.right() + kGap, main.top());
+    } else if (main.left() - kGap - size.width() >= screen.left()) {
+        window->move(main.left() - kGap - size.width(), main.top());
+    } else {
+        window->resize(kLeftPanelWidth, size.height());
+        window->move(main.left() + 5, main.top() + kLeftPanelTop);
+    }
 }
 
 QString copyLabel(const backup::Copy &copy)
@@ -114,17 +133,21 @@ void TMainFrm::buildNotesMenu()
 
 void TMainFrm::N_SearchMemoClick()
 {
-    if (!memoSearch) {
+    const bool first = !memoSearch;
+    if (first) {
         memoSearch = new MemoSearchWindow(m_memo.dataModule(), this);
         connect(memoSearch, &MemoSearchWindow::dateChosen, this, [this](const QDate &date) {
             ChnCalendar1->setDateTime(QDateTime(date, ChnCalendar1->DateTime().time()));
         });
-        memoSearch->move(geometry().topRight() - QPoint(memoSearch->width(), -40));
     }
     // What is in the box is found too.
     saveShownMemo(true);
     memoSearch->refresh();
     memoSearch->show();
+    // Placed once shown as well: a window manager may place a new window by its own rules.
+    if (first)
+        placeBesideWindow(memoSearch, frameGeometry(),
+                          screen() ? screen()->availableGeometry() : QRect());
     memoSearch->raise();
     memoSearch->activateWindow();
     memoSearch->edtSearch->setFocus();

@@ -93,6 +93,20 @@ calendar::RestKind kindOf(const ical::Event &event)
     return bySummary != calendar::RestKind::None ? bySummary : kindOfText(event.description);
 }
 
+namespace {
+
+// A name cut to the length the file keeps: never inside a character, and without a blank
+// at the cut, which the file's reader would trim away.
+QString boundedName(const QString &name)
+{
+    QString cut = name.left(kMaxNameLength);
+    if (!cut.isEmpty() && cut.back().isHighSurrogate())
+        cut.chop(1);
+    return cut.trimmed();
+}
+
+} // namespace
+
 QString holidayName(const QString &summary)
 {
     static const QRegularExpression marks(
@@ -108,7 +122,7 @@ QString holidayName(const QString &summary)
     static const QRegularExpression edges(
         QStringLiteral("^[\\s\\-–—·:：,，]+|[\\s\\-–—·:：,，]+$"));
     name.remove(edges);
-    return name.left(kMaxNameLength);
+    return boundedName(name);
 }
 
 Imported fromCalendar(const ical::Calendar &calendar)
@@ -175,7 +189,7 @@ Parsed parse(const QStringList &lines)
                 problem(number, lines[i].trimmed(), QStringLiteral("第二项应为“休”或“班”")));
             continue;
         }
-        const QString name = fields[2].trimmed().left(kMaxNameLength);
+        const QString name = boundedName(fields[2].trimmed());
         out.days.push_back({calendar::RestDayKey(date.year(), date.month(), date.day()),
                             kind == kRest ? calendar::RestKind::Rest : calendar::RestKind::Work,
                             name.toStdString()});

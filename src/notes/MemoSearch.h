@@ -31,6 +31,9 @@ public:
     // database error.
     QList<Hit> find(const QString &text, int limit, QString *error = nullptr);
 
+    // Reads the memos' text ahead of the first search, so that one is as quick as the rest.
+    bool prepare(QString *error = nullptr) { return refresh(error); }
+
     // How many characters of the line a context shows at most.
     static constexpr int kContextLength = 48;
 

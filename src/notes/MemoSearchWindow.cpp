@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tevuna {
@@ -54,7 +55,14 @@ MemoSearchWindow::MemoSearchWindow(TDM &dm, QWidget *parent)
 
 void MemoSearchWindow::refresh()
 {
-    search();
+    // Reading every memo takes a moment the first time: after the window has shown, before
+    // the first key.
+    QTimer::singleShot(0, this, [this] {
+        if (edtSearch->text().trimmed().isEmpty())
+            m_search.prepare();
+        else
+            search();
+    });
 }
 
 void MemoSearchWindow::search()

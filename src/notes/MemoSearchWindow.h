@@ -24,7 +24,7 @@ public:
     // At most this many dates are listed.
     static constexpr int kMaxHits = 500;
 
-    // Searches again, for memos saved since the last search.
+    // Searches again, for memos saved since the last search (once back in the event loop).
     void refresh();
 
     QLineEdit *edtSearch = nullptr;

@@ -1,6 +1,7 @@
 // Memo documents come from the database and from pasted or imported notes: any bytes must
 // load as far as they are readable, what was read must write and read back the same, and the
-// quick look for content must agree with what was read.
+// quick look for content and the text read for search and export must agree with what was
+// read.
 #include "notes/RtfCodec.h"
 
 #include <QGuiApplication>
@@ -26,6 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::abort();
     // The calendar's look into a memo agrees with the memo itself.
     if (tevuna::rtf::holdsContent(bytes) == doc.toPlainText().trimmed().isEmpty())
+        std::abort();
+    // Pictures stand in the document as object characters; the text has none.
+    if (tevuna::rtf::plainText(bytes) !=
+        doc.toPlainText().remove(QChar::ObjectReplacementCharacter))
         std::abort();
     const QByteArray written = tevuna::rtf::write(doc);
     QTextDocument again;
