@@ -11,14 +11,16 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace {
 
 using tevuna::TDM;
 
+// A notes database of 10 000 consecutive days, each with the memo the function makes.
 struct Store {
-    Store()
+    explicit Store(const std::function<QByteArray(int)> &memoOf)
     {
         qputenv("TEVUNA_HOME", dir.path().toLocal8Bit());
         QDir().mkpath(dir.filePath(QStringLiteral("Data")));
@@ -26,10 +28,9 @@ struct Store {
         dm = std::make_unique<TDM>();
         if (!dm->OpenDatabase())
             std::abort();
-        const QByteArray memo(600, 'x');
         QDate d(2000, 1, 1);
         for (int i = 0; i < 10000; ++i, d = d.addDays(1))
-            dm->saveMemoData(key(d), memo);
+            dm->saveMemoData(key(d), memoOf(i));
     }
     static QString key(QDate d) { return d.toString(QStringLiteral("yyyyMMdd")); }
 
@@ -39,7 +40,7 @@ struct Store {
 
 Store &store()
 {
-    static Store s;
+    static Store s([](int) { return QByteArray(600, 'x'); });
     return s;
 }
 
@@ -69,52 +70,34 @@ void BM_SaveMemo(benchmark::State &state)
 }
 BENCHMARK(BM_SaveMemo)->Unit(benchmark::kMicrosecond);
 
-// 10 000 memos as an editor writes them: RTF with the Chinese as GBK escapes, a few lines of
-// mixed Chinese and Latin each.
-struct SearchStore {
-    SearchStore()
-    {
-        qputenv("TEVUNA_HOME", dir.path().toLocal8Bit());
-        QDir().mkpath(dir.filePath(QStringLiteral("Data")));
-        TDM::CreateDatabase(TDM::databasePath(), nullptr);
-        dm = std::make_unique<TDM>();
-        if (!dm->OpenDatabase())
-            std::abort();
-        QDate d(2000, 1, 1);
-        for (int i = 0; i < 10000; ++i, d = d.addDays(1)) {
-            const QString text =
-                QStringLiteral("第%1天 上午九点开项目例会，讨论 Release %2 的进度\n"
-                               "下午：给客户回电话，整理会议纪要，买菜（鸡蛋、牛奶）\n"
-                               "晚上 read a chapter, 跑步 5 km")
-                    .arg(i)
-                    .arg(i % 97);
-            dm->saveMemoData(Store::key(d), rtf(text));
-        }
-    }
-    static QByteArray rtf(const QString &text)
-    {
-        QByteArray out = "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 "
-                         "\\'cb\\'ce\\'cc\\'e5;}}\\viewkind4\\uc1\\pard\\f0\\fs18 ";
-        for (const QChar c : text) {
-            if (c == QLatin1Char('\n')) {
-                out += "\\par\r\n";
-            } else if (c.unicode() < 0x80) {
-                out += char(c.unicode());
-            } else {
-                for (const char b : tevuna::gbk::encode(QString(c)))
-                    out += "\\'" + QByteArray::number(uchar(b), 16);
-            }
-        }
-        return out + "\\par\r\n}\r\n";
-    }
-
-    QTemporaryDir dir;
-    std::unique_ptr<TDM> dm;
-};
-
-SearchStore &searchStore()
+// A memo as an editor writes it: RTF with the Chinese as GBK escapes.
+QByteArray rtf(const QString &text)
 {
-    static SearchStore s;
+    QByteArray out = "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 "
+                     "\\'cb\\'ce\\'cc\\'e5;}}\\viewkind4\\uc1\\pard\\f0\\fs18 ";
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n')) {
+            out += "\\par\r\n";
+        } else if (c.unicode() < 0x80) {
+            out += char(c.unicode());
+        } else {
+            for (const char b : tevuna::gbk::encode(QString(c)))
+                out += "\\'" + QByteArray::number(uchar(b), 16);
+        }
+    }
+    return out + "\\par\r\n}\r\n";
+}
+
+// A few lines of mixed Chinese and Latin a day.
+Store &searchStore()
+{
+    static Store s([](int i) {
+        return rtf(QStringLiteral("第%1天 上午九点开项目例会，讨论 Release %2 的进度\n"
+                                  "下午：给客户回电话，整理会议纪要，买菜（鸡蛋、牛奶）\n"
+                                  "晚上 read a chapter, 跑步 5 km")
+                       .arg(i)
+                       .arg(i % 97));
+    });
     return s;
 }
 
@@ -131,7 +114,7 @@ BENCHMARK(BM_SearchWarm)->Unit(benchmark::kMillisecond);
 // A search after a memo was saved: every row is read again, only the changed one decoded.
 void BM_SearchAfterASave(benchmark::State &state)
 {
-    SearchStore &s = searchStore();
+    Store &s = searchStore();
     tevuna::MemoSearch search(*s.dm);
     search.find(QStringLiteral("x"), 1);
     int i = 0;
@@ -139,7 +122,7 @@ void BM_SearchAfterASave(benchmark::State &state)
         state.PauseTiming();
         ++i;
         s.dm->saveMemoData(Store::key(QDate(2000, 1, 1).addDays(i % 10000)),
-                           SearchStore::rtf(QStringLiteral("改过的记事 %1").arg(i)));
+                           rtf(QStringLiteral("改过的记事 %1").arg(i)));
         state.ResumeTiming();
         benchmark::DoNotOptimize(search.find(QStringLiteral("会议纪要"), 500));
     }

@@ -61,11 +61,16 @@ void TMainFrm::buildNotesMenu()
     popSysset->addSeparator()->setObjectName(QStringLiteral("N_Notes_"));
     N_SearchMemo = popSysset->addAction(QStringLiteral("查找记事…"));
     N_SearchMemo->setObjectName(QStringLiteral("N_SearchMemo"));
-    N_SearchMemo->setShortcut(QKeySequence::Find);
-    // The shortcut works with the menu closed too.
-    addAction(N_SearchMemo);
+    // Ctrl+F works with the menu closed; the menu keeps its width, so it still drops from the
+    // label's corner.
+    auto *find = new QAction(this);
+    find->setObjectName(QStringLiteral("N_SearchMemoShortcut"));
+    find->setShortcut(QKeySequence::Find);
+    addAction(find);
+    connect(find, &QAction::triggered, this, &TMainFrm::N_SearchMemoClick);
     N_MemoExchange = popSysset->addMenu(QStringLiteral("导出和导入记事"));
     N_MemoExchange->setObjectName(QStringLiteral("N_MemoExchange"));
+    N_MemoExchange->menuAction()->setObjectName(QStringLiteral("N_MemoExchange"));
     N_ExportMemoFile = N_MemoExchange->addAction(QStringLiteral("导出为日历文件(.ics)…"));
     N_ExportMemoFile->setObjectName(QStringLiteral("N_ExportMemoFile"));
     N_ExportMemoFolder =
