@@ -65,9 +65,22 @@ MemoSearch::MemoSearch(TDM &dm) : m_dm(dm) {}
 
 bool MemoSearch::refresh(QString *error)
 {
-    const quint64 stamp = m_dm.changeStamp();
-    if (m_read && stamp == m_stamp)
+    const TDM::ChangeMark mark = m_dm.changeMark();
+    if (m_read && mark == m_mark)
         return true;
+    // Only this program's own saves since the last search: those memos are read again.
+    QStringList saved;
+    if (m_read && m_dm.keysSavedSince(m_mark, &saved)) {
+        saved.removeDuplicates();
+        for (const QString &key : saved) {
+            QByteArray document;
+            if (!m_dm.loadMemoData(key, &document, error))
+                return false;
+            update(key, document);
+        }
+        m_mark = mark;
+        return true;
+    }
     QMap<QString, QByteArray> documents;
     if (!m_dm.loadAllMemoData(&documents, error))
         return false;
@@ -88,18 +101,43 @@ bool MemoSearch::refresh(QString *error)
             m_memos.push_back(std::move(*old));
             continue;
         }
-        Memo memo;
-        memo.key = it.key();
-        memo.date = date;
-        memo.size = it.value().size();
-        memo.hash = hash;
-        memo.text = memodoc::plainText(it.value());
-        memo.folded = fold(memo.text);
-        m_memos.push_back(std::move(memo));
+        m_memos.push_back(memoOf(it.key(), date, it.value()));
     }
-    m_stamp = stamp;
+    m_mark = mark;
     m_read = true;
     return true;
+}
+
+MemoSearch::Memo MemoSearch::memoOf(const QString &key, const QDate &date,
+                                    const QByteArray &document)
+{
+    Memo memo;
+    memo.key = key;
+    memo.date = date;
+    memo.size = document.size();
+    memo.hash = qHash(document);
+    memo.text = memodoc::plainText(document);
+    memo.folded = fold(memo.text);
+    return memo;
+}
+
+void MemoSearch::update(const QString &key, const QByteArray &document)
+{
+    // Newest first: the keys (YYYYMMDD) sort as their dates.
+    const auto at =
+        std::lower_bound(m_memos.begin(), m_memos.end(), key,
+                         [](const Memo &memo, const QString &k) { return memo.key > k; });
+    const bool present = at != m_memos.end() && at->key == key;
+    const QDate date = QDate::fromString(key, QStringLiteral("yyyyMMdd"));
+    if (!date.isValid() || document.isEmpty()) {
+        if (present)
+            m_memos.erase(at);
+        return;
+    }
+    if (present)
+        *at = memoOf(key, date, document);
+    else
+        m_memos.insert(at, memoOf(key, date, document));
 }
 
 QList<MemoSearch::Hit> MemoSearch::find(const QString &text, int limit, QString *error)

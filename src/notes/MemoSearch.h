@@ -1,5 +1,7 @@
 #pragma once
 
+#include "notes/uDM.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -8,10 +10,9 @@
 
 namespace tevuna {
 
-class TDM;
-
 // Finds memos by their text. The memos' plain text is kept in memory and read again only for
-// the memos that changed since the last search, so each search is one pass over the text.
+// the memos that changed since the last search (only those saved, when the program's own
+// saves are all that changed), so each search is one pass over the text.
 class MemoSearch
 {
 public:
@@ -38,8 +39,6 @@ public:
     static constexpr int kContextLength = 48;
 
 private:
-    bool refresh(QString *error);
-
     struct Memo {
         QString key;
         QDate date;
@@ -48,9 +47,14 @@ private:
         QString text;
         QString folded;
     };
+    bool refresh(QString *error);
+    static Memo memoOf(const QString &key, const QDate &date, const QByteArray &document);
+    // Reads one memo again after a save.
+    void update(const QString &key, const QByteArray &document);
+
     TDM &m_dm;
     std::vector<Memo> m_memos; // newest first
-    quint64 m_stamp = 0;
+    TDM::ChangeMark m_mark;
     bool m_read = false;
 };
 

@@ -212,16 +212,26 @@ bool TDM::loadAllMemoData(QMap<QString, QByteArray> *documents, QString *error)
     return loadMemoDataBetween(QString(), QStringLiteral("\U0010FFFF"), documents, error);
 }
 
-quint64 TDM::changeStamp() const
+TDM::ChangeMark TDM::changeMark() const
 {
-    quint64 other = 0;
+    ChangeMark mark;
+    mark.writes = m_writes;
     if (m_db) {
         // data_version moves only for commits of other connections.
         Statement s = prepare(m_db, "PRAGMA data_version", nullptr);
         if (s && sqlite3_step(s.get()) == SQLITE_ROW)
-            other = quint64(sqlite3_column_int64(s.get(), 0));
+            mark.others = quint64(sqlite3_column_int64(s.get(), 0));
     }
-    return (m_writes << 32) ^ other;
+    return mark;
+}
+
+bool TDM::keysSavedSince(const ChangeMark &mark, QStringList *keys) const
+{
+    const ChangeMark now = changeMark();
+    if (now.others != mark.others || mark.writes < m_logStart || mark.writes > now.writes)
+        return false;
+    *keys = m_savedKeys.mid(qsizetype(mark.writes - m_logStart));
+    return true;
 }
 
 namespace {
@@ -300,7 +310,10 @@ bool TDM::restoreFrom(const QString &path, QString *error)
         return false;
     if (!copyDatabase(copy.get(), m_db, error))
         return false;
+    // Every memo may have changed: no reader may go by the log of saves across this.
     ++m_writes;
+    m_savedKeys.clear();
+    m_logStart = m_writes;
     exec(m_db, "PRAGMA journal_mode=WAL", nullptr);
     return true;
 }
@@ -385,6 +398,13 @@ TDM::SaveOutcome TDM::save(const QString &dateKey, const QByteArray &document, b
     if (rc != SQLITE_OK)
         return fail(rc);
     ++m_writes;
+    // The log only spares readers a full read; kept short, an old mark just reads everything.
+    constexpr qsizetype kMaxLoggedSaves = 4096;
+    if (m_savedKeys.size() >= kMaxLoggedSaves) {
+        m_savedKeys.clear();
+        m_logStart = m_writes - 1;
+    }
+    m_savedKeys.append(dateKey);
     out.result = SaveResult::Saved;
     return out;
 }

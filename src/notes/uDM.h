@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -39,9 +40,17 @@ public:
                              QMap<QString, QByteArray> *documents, QString *error = nullptr);
     // The documents of the first rows of every key, read by one statement.
     bool loadAllMemoData(QMap<QString, QByteArray> *documents, QString *error = nullptr);
-    // Changes whenever a memo may have changed since it was last read: a save or a restore
-    // through this connection, or a write by another program.
-    quint64 changeStamp() const;
+    // Where the notes stand: it moves whenever a memo may have changed since it was last read
+    // (a save or a restore through this connection, or a write by another program).
+    struct ChangeMark {
+        quint64 writes = 0; // saves and restores through this connection
+        quint64 others = 0; // SQLite's data_version: commits of other connections
+        bool operator==(const ChangeMark &) const = default;
+    };
+    ChangeMark changeMark() const;
+    // The date keys this connection saved since the mark, when nothing else changed since: no
+    // restore, no other program. False when everything must be read again.
+    bool keysSavedSince(const ChangeMark &mark, QStringList *keys) const;
 
     // Copies the whole database into a new file at path through SQLite's online backup, as
     // one consistent state even while it is written. The copy is a single file (no WAL).
@@ -80,6 +89,9 @@ private:
     QString m_path;
     sqlite3 *m_db = nullptr;
     quint64 m_writes = 0;
+    // The keys of the saves since m_logStart (the write count a restore or a trimmed log left).
+    QStringList m_savedKeys;
+    quint64 m_logStart = 0;
 };
 
 } // namespace tevuna

@@ -325,12 +325,16 @@ TEST_F(NotesBackupTest, OneCopyADayTheLastSevenKeptAndARestoreGivesTheSameRows)
         backup::makeDailyCopy(dm, home.path(QStringLiteral("kept")), QDate(2026, 12, 1), &error));
     const auto before = all();
     store(QDate(2026, 12, 3), QStringLiteral("恢复后就没有了"));
+    MemoSearch search(dm);
+    ASSERT_EQ(search.find(QStringLiteral("恢复后"), 10).size(), 1);
     QString aside;
     ASSERT_TRUE(backup::restore(dm, home.path(QStringLiteral("kept/UserData-20261201.db")), folder,
                                 QDateTime(QDate(2026, 12, 9), QTime(10, 30)), &aside, &error))
         << error.toStdString();
     EXPECT_EQ(all(), before);
     EXPECT_EQ(before.size(), 2u);
+    // A search made before the restore does not go by the saves it knew of.
+    EXPECT_TRUE(search.find(QStringLiteral("恢复后"), 10).isEmpty());
     // The notes as they were before the restore are kept aside, outside the rotation.
     EXPECT_TRUE(aside.endsWith(QStringLiteral("UserData-before-restore-20261209-103000.db")));
     TDM old(aside);
