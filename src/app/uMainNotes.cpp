@@ -145,14 +145,20 @@ void TMainFrm::N_SearchMemoClick()
             ChnCalendar1->setDateTime(QDateTime(date, ChnCalendar1->DateTime().time()));
         });
     }
+    // Placed before it maps and again once shown: a window manager may place a new window by
+    // its own rules.
+    const auto place = [this] {
+        placeBesideWindow(memoSearch, frameGeometry(),
+                          screen() ? screen()->availableGeometry() : QRect());
+    };
+    if (first)
+        place();
     // What is in the box is found too.
     saveShownMemo(true);
     memoSearch->refresh();
     memoSearch->show();
-    // Placed once shown as well: a window manager may place a new window by its own rules.
     if (first)
-        placeBesideWindow(memoSearch, frameGeometry(),
-                          screen() ? screen()->availableGeometry() : QRect());
+        place();
     memoSearch->raise();
     memoSearch->activateWindow();
     memoSearch->edtSearch->setFocus();

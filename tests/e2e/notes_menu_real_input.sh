@@ -41,7 +41,8 @@ menu_to_window() {
   for try in 1 2 3; do
     click_main 612 62
     sleep 1
-    xdotool key "$@"
+    # One key at a time, as a person presses them: a submenu opens a moment after Right.
+    xdotool key --delay 300 "$@"
     dialog=$(find_window "$program_pid" "$title" 10 || true)
     [ -n "$dialog" ] && return 0
     xdotool key Escape Escape
@@ -63,11 +64,16 @@ click_main 527 400 # the memo box has the focus, as when typing
 xdotool key ctrl+f
 search=$(find_window "$program_pid" 查找记事 20) || fail "Ctrl+F opened no search window"
 sleep 1
-# It stays clear of the calendar and the memo box (x from 315 in the window).
-eval "$(xdotool getwindowgeometry --shell "$main" | sed 's/^/MAIN_/')"
-eval "$(xdotool getwindowgeometry --shell "$search" | sed 's/^/FIND_/')"
-[ $((FIND_X + FIND_WIDTH)) -le $((MAIN_X + 315)) ] || [ "$FIND_X" -ge $((MAIN_X + MAIN_WIDTH)) ] ||
-  [ $((FIND_X + FIND_WIDTH)) -le "$MAIN_X" ] ||
+# It stays clear of the calendar and the memo box (x from 315 in the window), once the window
+# manager has done what it was asked.
+clear_of_calendar() {
+  eval "$(xdotool getwindowgeometry --shell "$main" | sed 's/^/MAIN_/')"
+  eval "$(xdotool getwindowgeometry --shell "$search" | sed 's/^/FIND_/')"
+  [ $((FIND_X + FIND_WIDTH)) -le $((MAIN_X + 315)) ] || [ "$FIND_X" -ge $((MAIN_X + MAIN_WIDTH)) ] ||
+    [ $((FIND_X + FIND_WIDTH)) -le "$MAIN_X" ]
+}
+for _ in $(seq 50); do clear_of_calendar && break; sleep 0.1; done
+clear_of_calendar ||
   fail "the search window covers the calendar: $FIND_X+$FIND_WIDTH over $MAIN_X+$MAIN_WIDTH"
 xdotool type --delay 60 passport
 sleep 1
@@ -112,17 +118,17 @@ echo "ok: the menu imports an .md file, added to the day's memo"
 
 # 每天自动更新桌面, on and off.
 entry="$work/config/autostart/tevuna-apply.desktop"
+entry_is() { if [ "$1" = on ]; then grep -q -- '--apply' "$entry" 2>/dev/null; else [ ! -e "$entry" ]; fi; }
 for want in on off; do
-  click_main 612 62
-  sleep 1
-  xdotool key Down Down Down Down Down Down Down Down Return
-  sleep 1
-  if [ $want = on ]; then
-    [ -f "$entry" ] || fail "no login entry after checking the option"
-    grep -q -- '--apply' "$entry" || fail "the login entry does not run --apply"
-  else
-    [ ! -e "$entry" ] || fail "the login entry stayed after unchecking the option"
-  fi
+  for try in 1 2 3; do
+    click_main 612 62
+    sleep 1
+    xdotool key --delay 300 Down Down Down Down Down Down Down Down Return
+    for _ in $(seq 30); do entry_is $want && break; sleep 0.1; done
+    entry_is $want && break
+    xdotool key Escape
+  done
+  entry_is $want || fail "the login entry is not $want after the option was clicked"
 done
 echo "ok: 每天自动更新桌面 writes and removes the login entry"
 echo "notes menu real input: all checks passed"
