@@ -1,9 +1,22 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with warnings as errors under AddressSanitizer
-# and UndefinedBehaviorSanitizer, and runs every test through ctest.
+# Installs what is missing, checks the layout of every source, builds and tests the engine on
+# its own, then builds everything with warnings as errors under AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs every test through ctest.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bash "$top/scripts/deps.sh" --tests
+
+# Every source as the repository's .clang-format lays it out.
+find "$top/src" "$top/tests" "$top/bench" "$top/tools" \( -name '*.cpp' -o -name '*.h' \) -print0 |
+  xargs -0 clang-format --dry-run -Werror
+
+# The engine builds and passes its tests alone, without Qt.
+engine="$top/build/engine"
+cmake -S "$top" -B "$engine" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTEVUNA_ENGINE_ONLY=ON \
+  -DTEVUNA_BENCH=OFF -DTEVUNA_WERROR=ON -DTEVUNA_SANITIZE=ON >/dev/null
+cmake --build "$engine" -j "$(nproc)"
+ctest --test-dir "$engine" --output-on-failure -j "$(nproc)"
+
 build="$top/build/test"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DTEVUNA_WERROR=ON -DTEVUNA_SANITIZE=ON >/dev/null

@@ -4,8 +4,9 @@
 
 namespace tevuna {
 
-// A picture of the window's own chrome that reports the mouse like a control:
-// moves over it, presses on it and clicks (press and release on it).
+// A picture of the window's own chrome that reports the mouse like a control: moves over it,
+// presses on it, every release of a press it took, and clicks (a left-button release over
+// it, wherever the press began: the chrome hands a press from one picture to another).
 class ImageLabel : public QLabel
 {
     Q_OBJECT

@@ -8,7 +8,9 @@ class QTextDocument;
 namespace tevuna::memodoc {
 
 QByteArray encode(const QTextDocument &document);
-// Empty bytes give an empty document. False when the bytes cannot be read at all.
+// Empty bytes give an empty document; RTF is read as far as it is readable; any other bytes
+// are plain text in code page 936. Never fails: true for every input, kept for the callers
+// that check it.
 bool decode(const QByteArray &bytes, QTextDocument *document);
 // Whether the memo the bytes decode to holds anything besides blanks.
 bool holdsContent(const QByteArray &bytes);
