@@ -30,8 +30,11 @@ bool Application::start()
 {
     prepareWorkingFiles();
     m_dm = std::make_unique<TDM>();
-    if (!m_dm->OpenDatabase())
+    QString message;
+    if (!m_dm->OpenDatabase(&message)) {
+        Reporter::current().message(message);
         return false;
+    }
     m_mainForm = std::make_unique<TMainFrm>(*m_dm);
     m_deskBGSet = std::make_unique<TDeskBGSetFrm>();
     m_picSelFrm = std::make_unique<TPicSelFrm>(m_mainForm.get());
@@ -48,10 +51,9 @@ TaskOutcome Application::runWithoutWindow(const Command &command)
     CapturedReports reports;
     prepareWorkingFiles();
     m_dm = std::make_unique<TDM>();
-    if (!m_dm->OpenDatabase()) {
-        const QString why = reports.texts.join(QLatin1Char(' '));
-        return {false, QStringLiteral("打不开记事数据库。%1").arg(why)};
-    }
+    QString message;
+    if (!m_dm->OpenDatabase(&message))
+        return {false, QStringLiteral("打不开记事数据库。%1").arg(message)};
     m_deskBGSet = std::make_unique<TDeskBGSetFrm>();
     if (command.kind == Command::Kind::Apply)
         m_desktop = createDesktopWallpaper();

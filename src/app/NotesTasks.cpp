@@ -4,7 +4,6 @@
 #include "base/AppFolder.h"
 #include "base/DateText.h"
 #include "base/LineFile.h"
-#include "base/Reporter.h"
 #include "notes/MemoDocument.h"
 #include "notes/MemoExchange.h"
 #include "notes/NotesBackup.h"
@@ -78,13 +77,12 @@ TaskOutcome NotesTasks::applyDay(const QDateTime &day, int *picIndex)
     }
     const QString text = memodoc::plainText(document);
     const int entries = int(wallpaperGlobals().picList.size());
-    CapturedReports reports;
     WallpaperApplyResult result;
     // A missing picture only moves the rotation on; the next one is tried, once round the list.
     for (int attempt = 0; attempt <= entries; ++attempt) {
         result = WallpaperApplier(m_composition, m_desktop).apply(text, day, *picIndex);
         *picIndex = result.nextPicIndex;
-        if (result.applied || !result.message.isEmpty() || !reports.texts.isEmpty())
+        if (result.applied || !result.message.isEmpty())
             break;
     }
     if (result.applied) {
@@ -96,9 +94,6 @@ TaskOutcome NotesTasks::applyDay(const QDateTime &day, int *picIndex)
     }
     if (!result.message.isEmpty())
         outcome.message = result.message;
-    else if (!reports.texts.isEmpty())
-        outcome.message =
-            QStringLiteral("壁纸图片加载失败：%1").arg(reports.texts.join(QLatin1Char(' ')));
     else
         outcome.message =
             QStringLiteral("壁纸图片列表里的图片都找不到了，请点击“选择壁纸”重新添加。");

@@ -4,6 +4,7 @@
 #include "calendarview/ChnCalendarPicker_p.h"
 
 #include "base/Clock.h"
+#include "base/Log.h"
 
 #include <QApplication>
 #include <QPaintEvent>
@@ -94,6 +95,7 @@ void TChnCalendar::setDateTime(const QDateTime &value)
         emit OnChange();
     } catch (...) {
         // The control swallows what its change handler throws.
+        qCInfo(lcCalendarView) << "change handler failed:" << caughtText();
     }
 }
 
@@ -141,6 +143,7 @@ void TChnCalendar::afterMonthBuilt()
         } catch (...) {
             // A failing select handler must not keep the new month from being drawn, nor its
             // change event from being raised: the memo of the new date depends on it.
+            qCInfo(lcCalendarView) << "select handler failed:" << caughtText();
         }
     }
     renderBackground();
@@ -175,6 +178,8 @@ bool TChnCalendar::selectCell(QPoint cell)
         if (m_mousePressed)
             emit OnDateClick();
     } catch (...) {
+        qCInfo(lcCalendarView) << "a click on day" << day
+                               << "failed, back to today:" << caughtText();
         goToday();
         // Today's cell is current now: the grid must not move on to the clicked cell, nor
         // follow the pointer to another one when the button comes up.

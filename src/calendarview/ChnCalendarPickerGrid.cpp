@@ -2,6 +2,8 @@
 // a cell and where the current cell may move is up to the host.
 #include "calendarview/ChnCalendarPicker_p.h"
 
+#include "base/Log.h"
+
 #include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -141,6 +143,7 @@ void TChnDayGrid::paintEvent(QPaintEvent *event)
                 m_host.drawGridCell(p, {c, r, cell.size(), selected, selected && focused});
             } catch (...) {
                 // A failing cell must not take the rest of the grid down with it.
+                qCInfo(lcCalendarView) << "cell" << c << r << "not drawn:" << caughtText();
             }
             p.restore();
         }

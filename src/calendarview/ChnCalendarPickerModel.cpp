@@ -1,5 +1,7 @@
 #include "calendarview/ChnCalendarPickerModel.h"
 
+#include "base/Log.h"
+
 #include "calendar/CnCalendar.h"
 
 #include <QCalendar>
@@ -139,6 +141,7 @@ void ChnCalendarPickerModel::rebuildMonth()
     } catch (...) {
         // The control swallows its failures, but never shows half a month: on failure the
         // day cells stay empty.
+        qCInfo(lcCalendarView) << "month of" << m_dateTime << "not built:" << caughtText();
         for (int i = 1; i <= kLastDayCell; ++i)
             m_cells[static_cast<std::size_t>(i - 1)] = TDayCell{};
         m_weekNums.fill(QString());

@@ -1,7 +1,7 @@
 #include "notes/uDM.h"
 
 #include "base/AppFolder.h"
-#include "base/Reporter.h"
+#include "base/Log.h"
 
 #include <QFileInfo>
 
@@ -133,12 +133,20 @@ void TDM::close()
     }
 }
 
-bool TDM::OpenDatabase()
+QString TDM::openFailureMessage()
+{
+    return QStringLiteral("配置文件加载失败，请重试！");
+}
+
+bool TDM::OpenDatabase(QString *message)
 {
     close();
-    const auto fail = [this]() {
+    const auto fail = [this, message]() {
+        qCInfo(lcNotes) << "cannot open" << m_path
+                        << (m_db ? sqlite3_errmsg(m_db) : "no such file");
         close();
-        Reporter::current().message(QStringLiteral("配置文件加载失败，请重试！"));
+        if (message)
+            *message = openFailureMessage();
         return false;
     };
     // Never create: a missing file is a failure, not an invitation to start over.

@@ -26,9 +26,11 @@ public:
     TDM(const TDM &) = delete;
     TDM &operator=(const TDM &) = delete;
 
-    // Opens the existing database; on failure shows "配置文件加载失败，请重试！" and gives false.
-    // The file is never created, repaired or rewritten here.
-    bool OpenDatabase();
+    // The message a failed open gives the user.
+    static QString openFailureMessage();
+    // Opens the existing database; false on failure, with openFailureMessage() in *message
+    // (the reason goes to the log). The file is never created, repaired or rewritten here.
+    bool OpenDatabase(QString *message = nullptr);
     bool isOpen() const { return m_db != nullptr; }
 
     // The document of the first row of the key; an empty document when there is none.

@@ -70,14 +70,14 @@ WallpaperApplyResult WallpaperApplier::apply(const QString &memoText, const QDat
         return result;
     }
     set.contentPath = picturePath(QStringLiteral("Content.bmp"));
-    if (!set.LoadBackground(set.backgroundPath)) {
+    if (!set.LoadBackground(set.backgroundPath, &result.message)) {
         // The loader named the picture; the rotation steps past it, so one damaged file
         // never blocks the apply for good.
         result.nextPicIndex = previousIndex(i, entries);
         return result;
     }
     // A broken Mix.bmp must never reach the desktop.
-    if (!set.LoadContent(set.contentPath))
+    if (!set.LoadContent(set.contentPath, &result.message))
         return result;
 
     // The background stays in its holder as it was loaded; the composite is written from it

@@ -10,7 +10,7 @@ class TDeskBGSetFrm;
 
 // What one apply did: whether the desktop took the new wallpaper, the list index the next
 // apply starts from, and a message for the user when there is something to say (empty when
-// the apply succeeded or a loader has already said it).
+// the apply succeeded or a missing picture was stepped past).
 struct WallpaperApplyResult {
     bool applied = false;
     int nextPicIndex = 0;

@@ -1,6 +1,5 @@
 #include "wallpaper/uDeskBGSet.h"
 
-#include "base/Reporter.h"
 #include "wallpaper/Picture.h"
 #include "wallpaper/uGlobal.h"
 
@@ -88,24 +87,23 @@ void TDeskBGSetFrm::RenderContentImage()
     writeBmp(drawContentImage(memoLines, contentDate.date()), contentPath);
 }
 
-bool TDeskBGSetFrm::LoadBackground(const QString &path)
+bool TDeskBGSetFrm::LoadBackground(const QString &path, QString *message)
 {
     const QImage image = readPicture(path);
     if (image.isNull()) {
-        Reporter::current().message(
-            QStringLiteral("加载失败！壁纸图片“%1”无法读取，下次换用列表中的下一张。")
-                .arg(QFileInfo(path).fileName()));
+        *message = QStringLiteral("加载失败！壁纸图片“%1”无法读取，下次换用列表中的下一张。")
+                       .arg(QFileInfo(path).fileName());
         return false;
     }
     imgPicBG = image;
     return true;
 }
 
-bool TDeskBGSetFrm::LoadContent(const QString &path)
+bool TDeskBGSetFrm::LoadContent(const QString &path, QString *message)
 {
     const QImage image = readPicture(path);
     if (image.isNull()) {
-        Reporter::current().message(QStringLiteral("加载失败！"));
+        *message = QStringLiteral("加载失败！");
         return false;
     }
     imgPicMix = image;

@@ -17,10 +17,10 @@ public:
 
     // Draws the card and writes it as Content.bmp. Raises AppError when it cannot be written.
     void RenderContentImage();
-    // Load a picture into its holder; on failure "加载失败！" is shown and the holder keeps
-    // the picture it had. False on failure.
-    bool LoadBackground(const QString &path);
-    bool LoadContent(const QString &path);
+    // Load a picture into its holder; on failure the holder keeps the picture it had and
+    // *message says "加载失败！" (naming the background). False on failure.
+    bool LoadBackground(const QString &path, QString *message);
+    bool LoadContent(const QString &path, QString *message);
 
     QString backgroundPath;
     QString contentPath;

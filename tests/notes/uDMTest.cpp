@@ -93,8 +93,9 @@ TEST_P(UnusableDatabaseFile, IsReportedAndLeftByteIdentical)
     test::reporter().clear();
     home.writeFile(QStringLiteral("Data/UserData.db"), GetParam().bytes);
     TDM dm;
-    EXPECT_FALSE(dm.OpenDatabase());
-    EXPECT_EQ(test::reporter().messages, QStringList{QStringLiteral("配置文件加载失败，请重试！")});
+    QString message;
+    EXPECT_FALSE(dm.OpenDatabase(&message));
+    EXPECT_EQ(message, QStringLiteral("配置文件加载失败，请重试！"));
     EXPECT_EQ(home.readFile(QStringLiteral("Data/UserData.db")), GetParam().bytes);
     EXPECT_EQ(QDir(home.path(QStringLiteral("Data"))).entryList(QDir::Files),
               QStringList{QStringLiteral("UserData.db")});
@@ -122,8 +123,9 @@ TEST(NotesDatabaseOpen, AMissingFileIsReportedAndNotCreated)
     test::TempHome home;
     test::reporter().clear();
     TDM dm;
-    EXPECT_FALSE(dm.OpenDatabase());
-    EXPECT_EQ(test::reporter().messages.size(), 1);
+    QString message;
+    EXPECT_FALSE(dm.OpenDatabase(&message));
+    EXPECT_EQ(message, TDM::openFailureMessage());
     EXPECT_FALSE(QFile::exists(TDM::databasePath()));
     QByteArray doc;
     EXPECT_FALSE(dm.loadMemoData(QStringLiteral("20100601"), &doc));
