@@ -26,12 +26,24 @@ Application::~Application()
     m_dm.reset();
 }
 
-bool Application::start()
+bool Application::openNotes(QString *message)
 {
     prepareWorkingFiles();
     m_dm = std::make_unique<TDM>();
+    return m_dm->OpenDatabase(message);
+}
+
+void Application::connectCompositionParts()
+{
+    m_tasks = std::make_unique<NotesTasks>(*m_dm, *m_deskBGSet, m_desktop.get());
+    m_mainForm->setCompositionParts(m_deskBGSet.get(), m_picSelFrm.get(), m_inforFrm.get(),
+                                    m_desktop.get(), m_tasks.get());
+}
+
+bool Application::start()
+{
     QString message;
-    if (!m_dm->OpenDatabase(&message)) {
+    if (!openNotes(&message)) {
         Reporter::current().message(message);
         return false;
     }
@@ -40,19 +52,15 @@ bool Application::start()
     m_picSelFrm = std::make_unique<TPicSelFrm>(m_mainForm.get());
     m_inforFrm = std::make_unique<TInforFrm>(m_mainForm.get());
     m_desktop = createDesktopWallpaper();
-    m_tasks = std::make_unique<NotesTasks>(*m_dm, *m_deskBGSet, m_desktop.get());
-    m_mainForm->setCompositionParts(m_deskBGSet.get(), m_picSelFrm.get(), m_inforFrm.get(),
-                                    m_desktop.get(), m_tasks.get());
+    connectCompositionParts();
     return true;
 }
 
 TaskOutcome Application::runWithoutWindow(const Command &command)
 {
     CapturedReports reports;
-    prepareWorkingFiles();
-    m_dm = std::make_unique<TDM>();
     QString message;
-    if (!m_dm->OpenDatabase(&message))
+    if (!openNotes(&message))
         return {false, QStringLiteral("打不开记事数据库。%1").arg(message)};
     m_deskBGSet = std::make_unique<TDeskBGSetFrm>();
     if (command.kind == Command::Kind::Apply)
@@ -78,9 +86,7 @@ TaskOutcome Application::runWithoutWindow(const Command &command)
 void Application::setDesktop(std::unique_ptr<DesktopWallpaper> desktop)
 {
     m_desktop = std::move(desktop);
-    m_tasks = std::make_unique<NotesTasks>(*m_dm, *m_deskBGSet, m_desktop.get());
-    m_mainForm->setCompositionParts(m_deskBGSet.get(), m_picSelFrm.get(), m_inforFrm.get(),
-                                    m_desktop.get(), m_tasks.get());
+    connectCompositionParts();
 }
 
 } // namespace tevuna

@@ -37,6 +37,11 @@ public:
     void setDesktop(std::unique_ptr<DesktopWallpaper> desktop);
 
 private:
+    // Prepares the working files and opens the notes; false with the message to show.
+    bool openNotes(QString *message);
+    // The tasks and the windows of the notes on the desktop, handed to the main window.
+    void connectCompositionParts();
+
     std::unique_ptr<TDM> m_dm;
     std::unique_ptr<TMainFrm> m_mainForm;
     std::unique_ptr<TDeskBGSetFrm> m_deskBGSet;
