@@ -29,7 +29,7 @@ bool writeCopy(TDM &dm, const QString &path, QString *error)
     QFile::remove(path);
     if (!QFile::rename(partial, path)) {
         QFile::remove(partial);
-        *error = QStringLiteral("cannot rename %1").arg(QDir::toNativeSeparators(partial));
+        *error = QStringLiteral("无法把 %1 改名").arg(QDir::toNativeSeparators(partial));
         return false;
     }
     return true;
@@ -59,7 +59,7 @@ QList<Copy> dailyCopies(const QString &folder)
 bool makeDailyCopy(TDM &dm, const QString &folder, const QDate &today, QString *error)
 {
     if (!QDir().mkpath(folder)) {
-        *error = QStringLiteral("cannot create %1").arg(QDir::toNativeSeparators(folder));
+        *error = QStringLiteral("无法创建文件夹 %1").arg(QDir::toNativeSeparators(folder));
         return false;
     }
     const QString path = QDir(folder).filePath(
@@ -76,7 +76,7 @@ bool restore(TDM &dm, const QString &copyPath, const QString &folder, const QDat
              QString *asidePath, QString *error)
 {
     if (!QDir().mkpath(folder)) {
-        *error = QStringLiteral("cannot create %1").arg(QDir::toNativeSeparators(folder));
+        *error = QStringLiteral("无法创建文件夹 %1").arg(QDir::toNativeSeparators(folder));
         return false;
     }
     QString aside =

@@ -307,7 +307,7 @@ bool TDM::restoreFrom(const QString &path, QString *error)
     }
     if (!QFileInfo(path).isFile()) {
         if (error)
-            *error = QStringLiteral("file not found");
+            *error = QStringLiteral("找不到备份文件");
         return false;
     }
     Connection copy = openFile(path, SQLITE_OPEN_READONLY, error);
