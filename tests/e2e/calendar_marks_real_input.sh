@@ -69,18 +69,8 @@ for scale in 1 2; do
   rest_before=$(count_colour "$work/before.png" "$rest_colour")
   work_before=$(count_colour "$work/before.png" "$work_colour")
 
-  # 选项, then the third item (导入节假日日历) by the keyboard, as the menu offers it. Keys that
-  # come before the menu shows go to the window: then Esc, and the menu again.
-  dialog=
-  for try in 1 2 3; do
-    click_main 612 62
-    sleep 1
-    xdotool key Down Down Down Return
-    dialog=$(find_window "$program_pid" 导入节假日日历 10 || true)
-    [ -n "$dialog" ] && break
-    xdotool key Escape
-  done
-  [ -n "$dialog" ] || fail "the options menu opened no file dialog"
+  # 选项, then the third item (导入节假日日历) by the keyboard, as the menu offers it.
+  menu_to_window 导入节假日日历 Down Down Down Return
   sleep 2
   screenshot file-dialog "$dialog"
   enter_file_name "$dialog" 导入节假日日历 "$ics"

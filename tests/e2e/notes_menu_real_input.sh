@@ -32,23 +32,6 @@ memo_of() {
   QT_QPA_PLATFORM=offscreen "$program" --export "$work/check" >/dev/null || fail "export to check"
   cat "$work/check/$1.md" 2>/dev/null || true
 }
-# Opens the options menu and picks an item by the keyboard (keys given), until the window
-# titled as given shows; its id in dialog.
-menu_to_window() {
-  local title=$1 try
-  shift
-  dialog=
-  for try in 1 2 3; do
-    click_main 612 62
-    sleep 1
-    # One key at a time, as a person presses them: a submenu opens a moment after Right.
-    xdotool key --delay 300 "$@"
-    dialog=$(find_window "$program_pid" "$title" 10 || true)
-    [ -n "$dialog" ] && return 0
-    xdotool key Escape Escape
-  done
-  fail "the options menu did not open $title"
-}
 close_message() {
   wait_message 20
   [ -n "$box" ] || fail "$1 said nothing"
@@ -121,9 +104,7 @@ entry="$work/config/autostart/tevuna-apply.desktop"
 entry_is() { if [ "$1" = on ]; then grep -q -- '--apply' "$entry" 2>/dev/null; else [ ! -e "$entry" ]; fi; }
 for want in on off; do
   for try in 1 2 3; do
-    click_main 612 62
-    sleep 1
-    xdotool key --delay 300 Down Down Down Down Down Down Down Down Return
+    open_menu && xdotool key --delay 300 Down Down Down Down Down Down Down Down Return
     for _ in $(seq 30); do entry_is $want && break; sleep 0.1; done
     entry_is $want && break
     xdotool key Escape

@@ -108,6 +108,38 @@ enter_file_name() {
   done
   fail "the file dialog stayed open for $name"
 }
+# Opens the options menu by a click on its label in the main window ($main) and waits for its
+# popup to map: keys pressed before it shows go to the main window. False when none showed.
+open_menu() {
+  local scale=${QT_SCALE_FACTOR:-1} popup
+  xdotool mousemove --window "$main" --sync $((612 * scale)) $((62 * scale))
+  xdotool click 1
+  for _ in $(seq 100); do
+    popup=$(xdotool search --all --onlyvisible --pid "$program_pid" "" 2>/dev/null |
+      grep -v "^$main\$" | head -n1 || true)
+    [ -n "$popup" ] && { sleep 0.5; return 0; } # mapped, then painted and grabbing the keyboard
+    sleep 0.1
+  done
+  return 1
+}
+# Picks an item of the options menu by the keys given, until a window of the program titled as
+# given shows: its id in dialog. The keys go one at a time, as a person presses them (a submenu
+# opens a moment after Right).
+menu_to_window() {
+  local title=$1 try
+  shift
+  dialog=
+  for try in 1 2 3; do
+    if open_menu; then
+      xdotool key --delay 300 "$@"
+      dialog=$(find_window "$program_pid" "$title" 10 || true)
+      [ -n "$dialog" ] && return 0
+    fi
+    xdotool key Escape Escape
+    sleep 1
+  done
+  fail "the options menu did not open $title"
+}
 # A message box carries the application's title and nothing else: its id in box (any such
 # window but the main window, $main), or empty when none showed within the given seconds.
 wait_message() {
