@@ -29,14 +29,14 @@ enum Weekday { Sunday = 0, Thursday = 4 };
 int weekdayOf(TDateTime date)
 {
     const std::int64_t day = static_cast<std::int64_t>(std::trunc(date));
-    const std::int64_t w = (day + 6) % 7;
-    return static_cast<int>(w < 0 ? w + 7 : w);
+    const std::int64_t weekday = (day + 6) % 7;
+    return static_cast<int>(weekday < 0 ? weekday + 7 : weekday);
 }
 
-// Whether day d of a month is its n-th weekday w, the date being that weekday.
-bool isNthWeekday(int d, int n, int w, int weekday)
+// Whether day `day` of a month is its nth weekday `wanted`, the date being on `weekday`.
+bool isNthWeekday(int day, int nth, int wanted, int weekday)
 {
-    return weekday == w && (d - 1) / 7 == n - 1;
+    return weekday == wanted && (day - 1) / 7 == nth - 1;
 }
 
 } // namespace
@@ -55,9 +55,9 @@ bool decodeDate(TDateTime value, int &y, int &m, int &d)
     if (!std::isfinite(value) || std::fabs(value) > kDateTimeLimit)
         return false;
     int year = 0, month = 0, day = 0;
-    const auto n = static_cast<std::int64_t>(std::trunc(value)) + kDateTimeEpoch;
-    if (n < INT_MIN || n > INT_MAX || !DateOfDayNumber(static_cast<int>(n), year, month, day) ||
-        year > kLastDateTimeYear)
+    const auto dayNumber = static_cast<std::int64_t>(std::trunc(value)) + kDateTimeEpoch;
+    if (dayNumber < INT_MIN || dayNumber > INT_MAX ||
+        !DateOfDayNumber(static_cast<int>(dayNumber), year, month, day) || year > kLastDateTimeYear)
         return false;
     y = year;
     m = month;
@@ -75,10 +75,10 @@ std::string LunarMonthText(int month, bool leap)
 
 namespace {
 
-// The Gregorian festival of a day of month m whose weekday is weekday.
-const char *holidayName(int m, int day, int weekday)
+// The Gregorian festival of a day of month `month` whose weekday is weekday.
+const char *holidayName(int month, int day, int weekday)
 {
-    switch (m) {
+    switch (month) {
     case 1:
         return day == 1 ? "元旦节" : "";
     case 2:

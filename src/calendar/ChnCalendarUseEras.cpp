@@ -591,17 +591,17 @@ constexpr std::array<std::string_view, kEraRowCount> kEraRows = {{
     // clang-format on
 }};
 
-// Field n (1-based) of a text of fields separated by sep, blanks trimmed; empty fields count,
-// and the text after the last separator is the last field.
-constexpr std::string_view fieldOf(std::string_view text, char sep, int n)
+// Field number `field` (1-based) of a text of fields separated by separator, blanks trimmed;
+// empty fields count, and the text after the last separator is the last field.
+constexpr std::string_view fieldOf(std::string_view text, char separator, int field)
 {
-    for (int i = 1; i < n; ++i) {
-        const std::size_t p = text.find(sep);
-        if (p == std::string_view::npos)
+    for (int i = 1; i < field; ++i) {
+        const std::size_t separatorAt = text.find(separator);
+        if (separatorAt == std::string_view::npos)
             return {};
-        text.remove_prefix(p + 1);
+        text.remove_prefix(separatorAt + 1);
     }
-    text = text.substr(0, text.find(sep));
+    text = text.substr(0, text.find(separator));
     while (!text.empty() && text.front() == ' ')
         text.remove_prefix(1);
     while (!text.empty() && text.back() == ' ')
@@ -620,10 +620,10 @@ constexpr int numberOf(std::string_view field)
     if (field.empty())
         return 0;
     int value = 0;
-    for (const char c : field) {
-        if (c < '0' || c > '9')
+    for (const char digit : field) {
+        if (digit < '0' || digit > '9')
             return 0;
-        value = value * 10 + (c - '0');
+        value = value * 10 + (digit - '0');
     }
     return negative ? -value : value;
 }

@@ -96,11 +96,11 @@ constexpr std::array<std::string_view, 3> kTensPrefix = {"初", "十", "廿"};
 constexpr auto kGanZhi = [] {
     std::array<std::array<char, 6>, 60> names{};
     for (std::size_t i = 0; i < 60; ++i) {
-        const std::string_view s = kStems[i % 10];
-        const std::string_view b = kBranches[i % 12];
+        const std::string_view stem = kStems[i % 10];
+        const std::string_view branch = kBranches[i % 12];
         for (std::size_t j = 0; j < 3; ++j) {
-            names[i][j] = s[j];
-            names[i][j + 3] = b[j];
+            names[i][j] = stem[j];
+            names[i][j + 3] = branch[j];
         }
     }
     return names;
@@ -110,30 +110,31 @@ constexpr auto kGanZhi = [] {
 constexpr auto kLeapCounts = [] {
     std::array<std::int16_t, kMaxYear - kMinYear + 1> counts{};
     int count = 0;
-    for (int y = kMinYear; y <= kMaxYear; ++y) {
-        const std::size_t i = static_cast<std::size_t>(y - kMinYear);
-        if (y == 0) {
+    for (int year = kMinYear; year <= kMaxYear; ++year) {
+        const std::size_t i = static_cast<std::size_t>(year - kMinYear);
+        if (year == 0) {
             counts[i] = static_cast<std::int16_t>(count);
             continue;
         }
         if (kLeapTable[i] != '0')
             ++count;
-        counts[i] = static_cast<std::int16_t>(count + (y >= 1200 && y <= 1499 ? 1 : 0));
+        counts[i] = static_cast<std::int16_t>(count + (year >= 1200 && year <= 1499 ? 1 : 0));
     }
     return counts;
 }();
 
 // --- small helpers -----------------------------------------------------------------------
 
-constexpr int clampToInt(std::int64_t v)
+constexpr int clampToInt(std::int64_t value)
 {
-    return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
+    return value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int>(value);
 }
 
 // Quotient rounded down, for negative dividends too.
-constexpr std::int64_t floorDiv(std::int64_t a, std::int64_t n)
+constexpr std::int64_t floorDiv(std::int64_t dividend, std::int64_t divisor)
 {
-    return a / n - ((a % n != 0 && (a < 0) != (n < 0)) ? 1 : 0);
+    return dividend / divisor -
+           ((dividend % divisor != 0 && (dividend < 0) != (divisor < 0)) ? 1 : 0);
 }
 
 // 1 BC is year 0, 2 BC year -1: the numbering in which the leap-year rules stay regular.
@@ -153,21 +154,22 @@ constexpr std::array<int, 12> kMonthDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 
 constexpr std::array<int, 13> kDaysBeforeMonth = {0,   31,  59,  90,  120, 151, 181,
                                                   212, 243, 273, 304, 334, 365};
 
-// Set bits of x, without the library call that std::popcount becomes where the processor
-// baseline has no popcount instruction.
-constexpr int bitCount(std::uint64_t x)
+// Set bits of a word, without the library call that std::popcount becomes where the
+// processor baseline has no popcount instruction.
+constexpr int bitCount(std::uint64_t bits)
 {
-    x = x - ((x >> 1) & 0x5555555555555555ull);
-    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
-    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-    return static_cast<int>((x * 0x0101010101010101ull) >> 56);
+    // The classic parallel count: sums in fields of 2, 4 and 8 bits, then the bytes by a multiply.
+    bits = bits - ((bits >> 1) & 0x5555555555555555ull);
+    bits = (bits & 0x3333333333333333ull) + ((bits >> 2) & 0x3333333333333333ull);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<int>((bits * 0x0101010101010101ull) >> 56);
 }
 
 // Remainder made non-negative.
-constexpr int floorMod(std::int64_t a, int n)
+constexpr int floorMod(std::int64_t value, int modulus)
 {
-    const std::int64_t r = a % n;
-    return static_cast<int>(r < 0 ? r + n : r);
+    const std::int64_t remainder = value % modulus;
+    return static_cast<int>(remainder < 0 ? remainder + modulus : remainder);
 }
 
 bool gregorianLeap(std::int64_t y)
@@ -180,9 +182,9 @@ bool validDate(int y, int m, int d)
     return m >= 1 && m <= 12 && d >= 1 && d <= DaysInMonthEx(y, m);
 }
 
-std::string text(std::string_view s)
+std::string text(std::string_view view)
 {
-    return std::string(s);
+    return std::string(view);
 }
 
 // --- the calendar tables ----------------------------------------------------------------
@@ -190,10 +192,13 @@ std::string text(std::string_view s)
 // Day number of 01-01 of year y, as DayNumber(y, 1, 1) without its checks.
 constexpr int januaryFirstOf(int y)
 {
-    const std::int64_t e = static_cast<std::int64_t>(astronomicalYear(y)) - 1;
-    if (y <= 1582) // e >> 2 rounds down, as the Julian count needs below year 1 too
-        return static_cast<int>(1 + 365 * e + (e >> 2) - kJulianShift);
-    return static_cast<int>(1 + 365 * e + e / 4 - e / 100 + e / 400);
+    const std::int64_t yearsBefore = static_cast<std::int64_t>(astronomicalYear(y)) - 1;
+    // Day count: 365 days for each year before, plus the leap days of the Julian rule (every
+    // fourth year) or of the Gregorian rule (not the centuries but every fourth of them).
+    if (y <= 1582) // >> 2 rounds down, as the Julian count needs below year 1 too
+        return static_cast<int>(1 + 365 * yearsBefore + (yearsBefore >> 2) - kJulianShift);
+    return static_cast<int>(1 + 365 * yearsBefore + yearsBefore / 4 - yearsBefore / 100 +
+                            yearsBefore / 400);
 }
 
 // januaryFirst of kMinYear..kMaxYear + 1 at compile time, for the conversion every drawn cell
@@ -241,45 +246,47 @@ struct TableYear {
 // The lunar year lunarYear, -850..2100.
 TableYear tableYear(int lunarYear)
 {
-    const std::uint32_t w = data::kLunarYears[yearIndex(lunarYear, data::kLunarFirstYear)];
-    if (w & data::kIrregularFlag) {
-        const data::IrregularYear &r = data::kIrregularYears[w & 0xFF];
-        return {r.firstDay, r.count, 0, 0, &r};
+    const std::uint32_t word = data::kLunarYears[yearIndex(lunarYear, data::kLunarFirstYear)];
+    if (word & data::kIrregularFlag) {
+        const data::IrregularYear &irregular = data::kIrregularYears[word & 0xFF];
+        return {irregular.firstDay, irregular.count, 0, 0, &irregular};
     }
-    const int leap = static_cast<int>((w >> 13) & 0xF);
-    return {januaryFirst(lunarYear) + static_cast<int>((w >> 17) & 0x7F) - data::kNewYearBias,
-            leap ? 13 : 12, leap, w & 0x1FFF, nullptr};
+    // The fields of the year word as CnCalendarData.h lays them out.
+    const int leap = static_cast<int>((word >> 13) & 0xF);
+    return {januaryFirst(lunarYear) + static_cast<int>((word >> 17) & 0x7F) - data::kNewYearBias,
+            leap ? 13 : 12, leap, word & 0x1FFF, nullptr};
 }
 
-// Days of the first i months of the year.
-int daysBefore(const TableYear &t, int i)
+// Days of the first monthCount months of the year.
+int daysBefore(const TableYear &year, int monthCount)
 {
-    if (t.irregular) {
-        int n = 0;
-        for (int k = 0; k < i; ++k)
-            n += t.irregular->days[static_cast<std::size_t>(k)];
-        return n;
+    if (year.irregular) {
+        int days = 0;
+        for (int k = 0; k < monthCount; ++k)
+            days += year.irregular->days[static_cast<std::size_t>(k)];
+        return days;
     }
-    return 29 * i + bitCount(t.bits & ((1u << i) - 1));
+    return 29 * monthCount + bitCount(year.bits & ((1u << monthCount) - 1));
 }
 
-int monthLength(const TableYear &t, int i)
+// Days of the month at 0-based position in the year (leap month counted in order).
+int monthLength(const TableYear &year, int position)
 {
-    return t.irregular ? t.irregular->days[static_cast<std::size_t>(i)]
-                       : 29 + static_cast<int>((t.bits >> i) & 1);
+    return year.irregular ? year.irregular->days[static_cast<std::size_t>(position)]
+                          : 29 + static_cast<int>((year.bits >> position) & 1);
 }
 
-// Month number and leap flag of the (i+1)-th month of the year.
-void monthLabel(const TableYear &t, int i, int &month, bool &leap)
+// Month number and leap flag of the month at 0-based position in the year.
+void monthLabel(const TableYear &year, int position, int &month, bool &leap)
 {
-    if (t.irregular) {
-        const std::uint8_t label = t.irregular->labels[static_cast<std::size_t>(i)];
+    if (year.irregular) {
+        const std::uint8_t label = year.irregular->labels[static_cast<std::size_t>(position)];
         month = label & 0xF;
         leap = (label & data::kLeapLabel) != 0;
         return;
     }
-    leap = t.leap && i == t.leap;
-    month = t.leap && i >= t.leap ? i : i + 1;
+    leap = year.leap && position == year.leap;
+    month = year.leap && position >= year.leap ? position : position + 1;
 }
 
 // Every lunar month of the tables in order: its first day and its name, and one entry more
@@ -298,20 +305,22 @@ __attribute__((noinline, cold))
 std::vector<MonthEntry>
 buildMonthIndex()
 {
-    std::vector<MonthEntry> ix;
-    for (int y = data::kLunarFirstYear; y <= kMaxYear; y = nextYear(y)) {
-        const TableYear t = tableYear(y);
-        for (int i = 0; i < t.count; ++i) {
+    std::vector<MonthEntry> months;
+    for (int lunarYear = data::kLunarFirstYear; lunarYear <= kMaxYear;
+         lunarYear = nextYear(lunarYear)) {
+        const TableYear year = tableYear(lunarYear);
+        for (int i = 0; i < year.count; ++i) {
             int month = 0;
             bool leap = false;
-            monthLabel(t, i, month, leap);
-            ix.push_back({t.newYear + daysBefore(t, i), static_cast<std::int16_t>(y),
-                          static_cast<std::uint8_t>(month | (leap ? data::kLeapLabel : 0))});
+            monthLabel(year, i, month, leap);
+            months.push_back({year.newYear + daysBefore(year, i),
+                              static_cast<std::int16_t>(lunarYear),
+                              static_cast<std::uint8_t>(month | (leap ? data::kLeapLabel : 0))});
         }
-        if (y == kMaxYear)
-            ix.push_back({t.newYear + daysBefore(t, t.count), 0, 0});
+        if (lunarYear == kMaxYear)
+            months.push_back({year.newYear + daysBefore(year, year.count), 0, 0});
     }
-    return ix;
+    return months;
 }
 
 const std::vector<MonthEntry> &monthIndex()
@@ -320,25 +329,25 @@ const std::vector<MonthEntry> &monthIndex()
     return index;
 }
 
-// Lunar date of day number dn, for every day of the engine's years. Written field by field
+// Lunar date of a day number, for every day of the engine's years. Written field by field
 // into out: a whole struct built first and copied costs a stalled load here.
-void tableLunarDate(int dn, LunarDate &out)
+void tableLunarDate(int dayNumber, LunarDate &out)
 {
-    const std::vector<MonthEntry> &ix = monthIndex();
-    const MonthEntry *months = ix.data();
-    const std::int64_t last = static_cast<std::int64_t>(ix.size()) - 2; // the last real month
+    const std::vector<MonthEntry> &index = monthIndex();
+    const MonthEntry *months = index.data();
+    const std::int64_t last = static_cast<std::int64_t>(index.size()) - 2; // the last real month
     // Days over the mean month as a multiply and a shift: 2^22 / 29.5306 = 142033.
-    std::int64_t k = std::clamp<std::int64_t>(
-        ((static_cast<std::int64_t>(dn) - months[0].firstDay) * 142033) >> 22, 0, last);
-    while (k < last && months[k + 1].firstDay <= dn)
-        ++k;
-    while (k > 0 && months[k].firstDay > dn)
-        --k;
-    const MonthEntry &e = months[k];
-    out.year = e.lunarYear;
-    out.month = e.month & 0xF;
-    out.day = dn - e.firstDay + 1;
-    out.leap = (e.month & data::kLeapLabel) != 0;
+    std::int64_t position = std::clamp<std::int64_t>(
+        ((static_cast<std::int64_t>(dayNumber) - months[0].firstDay) * 142033) >> 22, 0, last);
+    while (position < last && months[position + 1].firstDay <= dayNumber)
+        ++position;
+    while (position > 0 && months[position].firstDay > dayNumber)
+        --position;
+    const MonthEntry &entry = months[position];
+    out.year = entry.lunarYear;
+    out.month = entry.month & 0xF;
+    out.day = dayNumber - entry.firstDay + 1;
+    out.leap = (entry.month & data::kLeapLabel) != 0;
 }
 
 // Day number of a lunar date by the tables, or kNoDay when the date does not exist (day
@@ -349,18 +358,18 @@ int tableDayNumber(int lunarYear, int month, int day, bool leap)
     if (lunarYear < data::kLunarFirstYear || lunarYear > kMaxYear || lunarYear == 0 || month < 1 ||
         month > 12 || day < 1 || day > 30)
         return kNoDay;
-    const TableYear t = tableYear(lunarYear);
-    int index = -1;
-    for (int i = 0; i < t.count && index < 0; ++i) {
-        int m = 0;
-        bool l = false;
-        monthLabel(t, i, m, l);
-        if (m == month && l == leap)
-            index = i;
+    const TableYear year = tableYear(lunarYear);
+    int position = -1;
+    for (int i = 0; i < year.count && position < 0; ++i) {
+        int labelMonth = 0;
+        bool labelLeap = false;
+        monthLabel(year, i, labelMonth, labelLeap);
+        if (labelMonth == month && labelLeap == leap)
+            position = i;
     }
-    if (index < 0 || day > monthLength(t, index))
+    if (position < 0 || day > monthLength(year, position))
         return kNoDay;
-    return t.newYear + daysBefore(t, index) + day - 1;
+    return year.newYear + daysBefore(year, position) + day - 1;
 }
 
 // The terms of year y: 小寒 from its day of the year, the others by the days between terms,
@@ -391,52 +400,55 @@ bool inEngineYears(int y)
     return y >= kMinYear && y <= kMaxYear && y != 0;
 }
 
-// Cycle index of the solar month of day dn of year y (month m), months beginning on the days
-// of the 节 terms.
-int monthCycleOf(int y, int m, int dn, const YearTerms &terms)
+// Cycle index of the solar month of day number dayNumber in year y (month m), months
+// beginning on the days of the 节 terms.
+int monthCycleOf(int y, int m, int dayNumber, const YearTerms &terms)
 {
     int cycleYear = y;
     int solarMonth = 0;
-    if (dn < terms.day(3)) {
+    if (dayNumber < terms.day(3)) {
         cycleYear = previousYear(y);
-        solarMonth = dn < terms.day(1) ? 11 : 12;
-    } else if (m == 12 && y < kMaxYear && dn >= YearTerms(nextYear(y)).day(1)) {
+        solarMonth = dayNumber < terms.day(1) ? 11 : 12;
+    } else if (m == 12 && y < kMaxYear && dayNumber >= YearTerms(nextYear(y)).day(1)) {
         solarMonth = 12; // the next year's 小寒 fell in December
     } else {
         // Term 2i + 1 opens solar month i, about 30.4 days apart: estimate, then step.
-        const std::int64_t since = static_cast<std::int64_t>(dn) - terms.day(3);
+        const std::int64_t since = static_cast<std::int64_t>(dayNumber) - terms.day(3);
         solarMonth = static_cast<int>(std::clamp<std::int64_t>(since * 10 / 304 + 1, 1, 11));
-        while (solarMonth < 11 && dn >= terms.day(2 * solarMonth + 3))
+        while (solarMonth < 11 && dayNumber >= terms.day(2 * solarMonth + 3))
             ++solarMonth;
-        while (solarMonth > 1 && dn < terms.day(2 * solarMonth + 1))
+        while (solarMonth > 1 && dayNumber < terms.day(2 * solarMonth + 1))
             --solarMonth;
     }
-    // Stem of solar month 1 (寅) follows the stem of the year: 甲己 丙, 乙庚 戊, ...
+    // The traditional rule (五虎遁): the stem of solar month 1 (寅) follows the stem of the
+    // year: 甲己 丙, 乙庚 戊, ...
     const int firstStem = (YearGanZhi(cycleYear) % 5) * 2 + 2;
     const int stem = (firstStem + (solarMonth - 1) % 10) % 10;
     const int branch = (solarMonth + 1) % 12;
     return GanZhiOf(stem, branch);
 }
 
-// Name index (SolarTermName) of the term on day dn of year y (month m), or -1.
-int termOn(int y, int m, int dn, const YearTerms &terms)
+// Name index (SolarTermName) of the term on day number dayNumber in year y (month m), or -1.
+int termOn(int y, int m, int dayNumber, const YearTerms &terms)
 {
     // Terms lie 14 to 16 days apart: the one at or before the date is near this estimate.
-    const int estimate = std::clamp((dn - terms.xiaohan) * 2 / 31, 0, 23);
-    for (int b = std::max(estimate - 1, 0); b <= std::min(estimate + 1, 23); ++b)
-        if (terms.day(b + 1) == dn)
-            return (b + 22) % 24;
+    const int estimate = std::clamp((dayNumber - terms.xiaohan) * 2 / 31, 0, 23);
+    // termIndex counts from 小寒 (term number termIndex + 1); name indexes count from 立春.
+    for (int termIndex = std::max(estimate - 1, 0); termIndex <= std::min(estimate + 1, 23);
+         ++termIndex)
+        if (terms.day(termIndex + 1) == dayNumber)
+            return (termIndex + 22) % 24;
     // Late December may hold the next year's 小寒.
-    if (m == 12 && y < kMaxYear && YearTerms(nextYear(y)).day(1) == dn)
+    if (m == 12 && y < kMaxYear && YearTerms(nextYear(y)).day(1) == dayNumber)
         return 22;
     return -1;
 }
 
-// Day of the year as DayOfYearEx counts it (1582 keeps its missing ten) of day number dn.
-int nominalDayOfYear(int y, int dn)
+// Day of the year as DayOfYearEx counts it (1582 keeps its missing ten) of a day number.
+int nominalDayOfYear(int y, int dayNumber)
 {
-    const int n = dn - januaryFirst(y) + 1;
-    return y == 1582 && dn > kLastJulianDay ? n + 10 : n;
+    const int dayOfYear = dayNumber - januaryFirst(y) + 1;
+    return y == 1582 && dayNumber > kLastJulianDay ? dayOfYear + 10 : dayOfYear;
 }
 
 // --- the new-moon series ------------------------------------------------------------------
@@ -446,42 +458,60 @@ double frac(double x)
     return x - std::floor(x);
 }
 
-// Series lunar day of day number dn in calendar year y (before the correction windows).
-int seriesLunarDay(int y, int dn)
+// Series lunar day of day number dayNumber in calendar year y (before the correction windows).
+int seriesLunarDay(int y, int dayNumber)
 {
-    const double T = (static_cast<double>(y) - 1899.5) / 100;
-    const double k = std::floor((static_cast<double>(y) - 1900) * 12.3685);
-    const double T2 = T * T;
-    const double T3 = T2 * T;
-    const double A0 = 2 * kPi * frac(0.08084821133 * k) +
-                      (359.2242 - 0.0000333 * T2 - 0.00000347 * T3) / kDegPerRad;
-    const double B0 = 2 * kPi * frac(0.07171366128 * k) +
-                      (306.0253 + 0.0107306 * T2 + 0.00001236 * T3) / kDegPerRad;
-    const double F0 = 2 * kPi * frac(0.08519585128 * k) +
-                      (21.2964 - 0.0016528 * T2 - 0.00000239 * T3) / kDegPerRad;
-    const auto newMoon = [&](int v) {
-        const double A = A0 + 0.507984293 * v;
-        const double B = B0 + 6.73377553 * v;
-        const double F = F0 + 6.818486628 * v;
-        return 693595 + 29 * k + 28 * v + 0.53058868 * k + 1.53058868 * v + 0.75933 -
-               0.0002172 * T2 - 0.000000155 * T3 - 0.000837 * T + 8.0 / 24 + 0.5 +
-               (0.1734 - 0.000393 * T) * std::sin(A) - 0.4068 * std::sin(B) +
-               0.0021 * std::sin(2 * A) + 0.0161 * std::sin(2 * B) + 0.0104 * std::sin(2 * F) -
-               0.0074 * std::sin(A - B) - 0.0051 * std::sin(A + B);
+    // Time in Julian centuries from 1900 (at the middle of year y) and the lunation number (the
+    // book's k) counted from the new moon of 1900 January: Meeus, Astronomical Formulae for
+    // Calculators, phases of the moon.
+    const double centuries = (static_cast<double>(y) - 1899.5) / 100;
+    const double lunation = std::floor((static_cast<double>(y) - 1900) * 12.3685);
+    const double centuriesSquared = centuries * centuries;
+    const double centuriesCubed = centuriesSquared * centuries;
+    // Mean anomaly of the sun, mean anomaly of the moon and the moon's argument of latitude at
+    // that lunation, in radians: Meeus, same chapter (whole turns per lunation dropped by frac).
+    const double sunAnomalyStart =
+        2 * kPi * frac(0.08084821133 * lunation) +
+        (359.2242 - 0.0000333 * centuriesSquared - 0.00000347 * centuriesCubed) / kDegPerRad;
+    const double moonAnomalyStart =
+        2 * kPi * frac(0.07171366128 * lunation) +
+        (306.0253 + 0.0107306 * centuriesSquared + 0.00001236 * centuriesCubed) / kDegPerRad;
+    const double latitudeArgumentStart =
+        2 * kPi * frac(0.08519585128 * lunation) +
+        (21.2964 - 0.0016528 * centuriesSquared - 0.00000239 * centuriesCubed) / kDegPerRad;
+    // Day number, in UTC+8, of the new moon `offset` lunations after that one.
+    const auto newMoon = [&](int offset) {
+        const double sunAnomaly = sunAnomalyStart + 0.507984293 * offset;
+        const double moonAnomaly = moonAnomalyStart + 6.73377553 * offset;
+        const double latitudeArgument = latitudeArgumentStart + 6.818486628 * offset;
+        // New moon: Meeus, Astronomical Formulae for Calculators, phases of the moon
+        // (truncated series). The mean month 29.53058868 is split into 29 + 0.53058868 and
+        // 28 + 1.53058868; 693595 is the book's epoch 2415020 less 1721425, the Julian day
+        // number of day number 0; 8/24 moves to UTC+8, 0.5 to days that begin at midnight.
+        return 693595 + 29 * lunation + 28 * offset + 0.53058868 * lunation + 1.53058868 * offset +
+               0.75933 - 0.0002172 * centuriesSquared - 0.000000155 * centuriesCubed -
+               0.000837 * centuries + 8.0 / 24 + 0.5 +
+               (0.1734 - 0.000393 * centuries) * std::sin(sunAnomaly) -
+               0.4068 * std::sin(moonAnomaly) + 0.0021 * std::sin(2 * sunAnomaly) +
+               0.0161 * std::sin(2 * moonAnomaly) + 0.0104 * std::sin(2 * latitudeArgument) -
+               0.0074 * std::sin(sunAnomaly - moonAnomaly) -
+               0.0051 * std::sin(sunAnomaly + moonAnomaly);
     };
-    // The lunar day counts from the latest of the new moons v = -1..13 on or before the day.
-    // The moons follow each other by more than 28 days, so going down from the last one that
-    // can lie on or before the day, the first that does is the latest, and once one lies more
-    // than 29 days back every earlier one does too.
+    // The lunar day counts from the latest of the new moons offset = -1..13 on or before the
+    // day. The moons follow each other by more than 28 days, so going down from the last one
+    // that can lie on or before the day, the first that does is the latest, and once one lies
+    // more than 29 days back every earlier one does too.
     const double meanStep = 28 + 1.53058868;
-    const double meanFirst = 693595 + 29 * k + 0.53058868 * k + 0.75933 - 0.0002172 * T2 -
-                             0.000000155 * T3 - 0.000837 * T + 8.0 / 24 + 0.5;
+    // The series above without its periodic terms, at offset 0.
+    const double meanFirst = 693595 + 29 * lunation + 0.53058868 * lunation + 0.75933 -
+                             0.0002172 * centuriesSquared - 0.000000155 * centuriesCubed -
+                             0.000837 * centuries + 8.0 / 24 + 0.5;
     const double reach =
-        (static_cast<double>(dn) + 1 + kNewMoonPeriodicBound - meanFirst) / meanStep;
-    int v = reach >= 13 ? 13 : reach < -1 ? -1 : static_cast<int>(std::floor(reach));
-    for (; v >= -1; --v) {
-        const double nm = std::floor(newMoon(v));
-        const double lag = dn - nm;
+        (static_cast<double>(dayNumber) + 1 + kNewMoonPeriodicBound - meanFirst) / meanStep;
+    int offset = reach >= 13 ? 13 : reach < -1 ? -1 : static_cast<int>(std::floor(reach));
+    for (; offset >= -1; --offset) {
+        const double newMoonDay = std::floor(newMoon(offset));
+        const double lag = dayNumber - newMoonDay;
         if (lag < 0)
             continue;
         return lag <= 29 ? static_cast<int>(lag) + 1 : -1;
@@ -492,8 +522,8 @@ int seriesLunarDay(int y, int dn)
 struct Window {
     int year, fromMonthDay, toMonthDay, shift;
 };
-// Corrections the series has always carried (all inside the table years, so they only
-// matter to the series functions themselves).
+// The calendar's own fitted corrections to the series' lunar day (all inside the table years,
+// so they only matter to the series functions themselves).
 constexpr std::array<Window, 3> kWindows = {
     {{1924, 305, 403, 1}, {2018, 1107, 1206, -1}, {2025, 407, 526, 1}}};
 
@@ -502,10 +532,10 @@ int seriesLunarDayOf(int y, int m, int d)
     int day = seriesLunarDay(y, DayNumber(y, m, d));
     if (day < 1)
         return day;
-    const std::int64_t md = static_cast<std::int64_t>(m) * 100 + d;
-    for (const Window &w : kWindows) {
-        if (y == w.year && md >= w.fromMonthDay && md <= w.toMonthDay) {
-            day += w.shift;
+    const std::int64_t monthDay = static_cast<std::int64_t>(m) * 100 + d;
+    for (const Window &window : kWindows) {
+        if (y == window.year && monthDay >= window.fromMonthDay && monthDay <= window.toMonthDay) {
+            day += window.shift;
             if (day == 31)
                 day = 1;
             else if (day == 0)
@@ -515,6 +545,7 @@ int seriesLunarDayOf(int y, int m, int d)
     return day;
 }
 
+// The calendar's own fitted correction to the month count of seriesLunarMonth, by era.
 int yearAdjustment(int y)
 {
     if (y <= -722)
@@ -534,20 +565,29 @@ int yearAdjustment(int y)
     return -3;
 }
 
-int seriesLunarMonth(int y, int m, int d, int e)
+// Series lunar month of the date y-m-d whose series lunar day is lunarDay: 1..12, negated
+// for a leap month.
+int seriesLunarMonth(int y, int m, int d, int lunarDay)
 {
-    const double q = std::nearbyint((static_cast<double>(DayNumber(y, m, d)) + kLunationEpoch - e) /
-                                    kSynodicMonth);
-    const std::int64_t n = static_cast<std::int64_t>(q) - LeapMonthCount(y) + yearAdjustment(y);
-    const int v = floorMod(n, 12) + 1;
-    const int o = y > kMinYear ? series::LeapMonthOf(y - 1) : -1;
-    const int w = series::LeapMonthOf(y);
-    if (o == v && m == 1 && d < e)
-        return -v;
-    if (w == v)
-        return (m >= 3 || w == 12) ? -v : v + 1;
-    const int u = (w > v || (m < v && w > 0)) ? v + 1 : v;
-    return (u - 1) % 12 + 1;
+    // Months since the epoch: the days from -849-01-21 to the day before the month's first
+    // day, over the mean synodic month, rounded.
+    const double lunations = std::nearbyint(
+        (static_cast<double>(DayNumber(y, m, d)) + kLunationEpoch - lunarDay) / kSynodicMonth);
+    // Less the leap months through this year, plus the calendar's own era correction: a count
+    // of ordinary months.
+    const std::int64_t monthCount =
+        static_cast<std::int64_t>(lunations) - LeapMonthCount(y) + yearAdjustment(y);
+    const int candidate = floorMod(monthCount, 12) + 1;
+    const int previousLeap = y > kMinYear ? series::LeapMonthOf(y - 1) : -1;
+    const int leap = series::LeapMonthOf(y);
+    // A month begun in the December before, when it is last year's leap month.
+    if (previousLeap == candidate && m == 1 && d < lunarDay)
+        return -candidate;
+    if (leap == candidate)
+        return (m >= 3 || leap == 12) ? -candidate : candidate + 1;
+    const int adjusted =
+        (leap > candidate || (m < candidate && leap > 0)) ? candidate + 1 : candidate;
+    return (adjusted - 1) % 12 + 1;
 }
 
 // 正月初一 of each year by the series search, cached: packed date, 0 unknown, or failure.
@@ -558,43 +598,55 @@ constexpr std::int32_t packDate(int y, int m, int d)
     return (y + 1000) * 512 + m * 32 + d;
 }
 
-bool seriesNewYear(int y, int &ny, int &nm, int &nd)
+// The calendar date y-m-d of 正月初一 of lunarYear by the series.
+bool seriesNewYear(int lunarYear, int &y, int &m, int &d)
 {
-    std::atomic<std::int32_t> &slot = newYearCache[static_cast<std::size_t>(y - kMinYear)];
+    std::atomic<std::int32_t> &slot = newYearCache[static_cast<std::size_t>(lunarYear - kMinYear)];
     std::int32_t packed = slot.load(std::memory_order_relaxed);
     if (packed == 0) {
-        int gy = 0, gm = 0, gd = 0;
-        packed = series::LunarToGregorian(y, 1, 1, false, gy, gm, gd) ? packDate(gy, gm, gd)
-                                                                      : kCachedFailure;
+        int year = 0, month = 0, day = 0;
+        packed = series::LunarToGregorian(lunarYear, 1, 1, false, year, month, day)
+                     ? packDate(year, month, day)
+                     : kCachedFailure;
         slot.store(packed, std::memory_order_relaxed);
     }
     if (packed == kCachedFailure)
         return false;
-    ny = packed / 512 - 1000;
-    nm = packed / 32 % 16;
-    nd = packed % 32;
+    y = packed / 512 - 1000;
+    m = packed / 32 % 16;
+    d = packed % 32;
     return true;
 }
 
+// Moment of term number term (1 小寒) of year, as a real day of the year.
 double seriesTermMoment(int year, int term)
 {
-    const double y = year <= 0 ? year + 1 : year;
-    const double t = y - 100;
-    const double n = term;
-    const double J =
-        ((365.2423112 - 6.4e-14 * t * t) - 3.047e-8 * t) * y + 15.218427 * n + 1721050.71301;
-    const double B = 0.0003 * y - 0.372781384 - 0.2617913325 * n;
-    const double P =
-        (1.945 * std::sin(B) - 0.01206 * std::sin(2 * B)) * (1.048994 - 0.00002583 * y);
-    const double Q = -0.0018 * std::sin(2.313908653 * y - 0.439822951 - 3.0443 * n);
-    return J + P + Q - DayNumber(year <= 0 ? year + 1 : year, 1, 0) - 1721425;
+    const double astronomical = year <= 0 ? year + 1 : year;
+    const double sinceYear100 = astronomical - 100;
+    const double termNumber = term;
+    // A fitted closed formula: the mean moment as a Julian day (a mean year, and a 24th of it
+    // per term), the sun's equation of centre as a time in days (of its anomaly at the term's
+    // longitude, negated; the eccentricity falling slowly), and one small periodic term.
+    const double meanMoment =
+        ((365.2423112 - 6.4e-14 * sinceYear100 * sinceYear100) - 3.047e-8 * sinceYear100) *
+            astronomical +
+        15.218427 * termNumber + 1721050.71301;
+    const double negatedAnomaly = 0.0003 * astronomical - 0.372781384 - 0.2617913325 * termNumber;
+    const double centreEquation =
+        (1.945 * std::sin(negatedAnomaly) - 0.01206 * std::sin(2 * negatedAnomaly)) *
+        (1.048994 - 0.00002583 * astronomical);
+    const double periodic =
+        -0.0018 * std::sin(2.313908653 * astronomical - 0.439822951 - 3.0443 * termNumber);
+    // 1721425: the Julian day number of day number 0.
+    return meanMoment + centreEquation + periodic - DayNumber(year <= 0 ? year + 1 : year, 1, 0) -
+           1721425;
 }
 
 // Integer part of a day count, held within int for absurd years.
-int floorToInt(double v)
+int floorToInt(double days)
 {
-    const double f = std::floor(v);
-    return f >= INT_MAX ? INT_MAX : f <= INT_MIN ? INT_MIN : static_cast<int>(f);
+    const double floored = std::floor(days);
+    return floored >= INT_MAX ? INT_MAX : floored <= INT_MIN ? INT_MIN : static_cast<int>(floored);
 }
 
 } // namespace
@@ -637,73 +689,79 @@ int DayNumber(int y, int m, int d)
     const int kind = CalendarKindOf(y, m, d);
     if (kind == 0)
         return 0;
-    // 1582's days of the year run on through the ten days the reform left out.
-    const std::int64_t n = static_cast<std::int64_t>(januaryFirst(y)) - 1 + DayOfYearEx(y, m, d) -
-                           (y == 1582 && kind == 2 ? 10 : 0);
-    return clampToInt(n);
+    // Day count: the days before the year's 01-01 plus the day of the year. 1582's days of the
+    // year run on through the ten days the reform left out.
+    const std::int64_t count = static_cast<std::int64_t>(januaryFirst(y)) - 1 +
+                               DayOfYearEx(y, m, d) - (y == 1582 && kind == 2 ? 10 : 0);
+    return clampToInt(count);
 }
 
-bool DateOfDayNumber(int n, int &y, int &m, int &d)
+bool DateOfDayNumber(int dayNumber, int &y, int &m, int &d)
 {
     std::int64_t year = 1;
-    std::int64_t rest = n; // 1-based day of the year once the year is found
+    std::int64_t rest = dayNumber; // 1-based day of the year once the year is found
     const int firstDay = kJanuaryFirsts.front(), endDay = kJanuaryFirsts.back();
-    if (n >= firstDay && n < endDay) {
+    if (dayNumber >= firstDay && dayNumber < endDay) {
         // The engine's years from the table: estimate by the mean year (2^20 / 365.25 =
-        // 2870.9), then step to the year whose 01-01 is the last at or before n.
-        std::size_t i = static_cast<std::size_t>(
-            std::min<std::int64_t>((static_cast<std::int64_t>(n - firstDay) * 2871) >> 20,
+        // 2870.9), then step to the year whose 01-01 is the last at or before the day.
+        std::size_t slot = static_cast<std::size_t>(
+            std::min<std::int64_t>((static_cast<std::int64_t>(dayNumber - firstDay) * 2871) >> 20,
                                    static_cast<std::int64_t>(kJanuaryFirsts.size()) - 2));
-        while (kJanuaryFirsts[i + 1] <= n)
-            ++i;
-        while (kJanuaryFirsts[i] > n)
-            --i;
-        year = kMinYear + static_cast<int>(i);
-        rest = n - kJanuaryFirsts[i] + 1;
-        if (year == 1582 && n > kLastJulianDay)
+        while (kJanuaryFirsts[slot + 1] <= dayNumber)
+            ++slot;
+        while (kJanuaryFirsts[slot] > dayNumber)
+            --slot;
+        year = kMinYear + static_cast<int>(slot);
+        rest = dayNumber - kJanuaryFirsts[slot] + 1;
+        if (year == 1582 && dayNumber > kLastJulianDay)
             rest += 10; // named past the ten days the reform left out
-    } else if (n > kLastJulianDay) {
+    } else if (dayNumber > kLastJulianDay) {
         // Gregorian, in closed form over 400-year eras of years that begin on 1 March, so the
-        // leap day ends the year (day 0 of the count below is 0000-03-01).
-        const std::int64_t z = static_cast<std::int64_t>(n) + 305;
-        const std::int64_t era = z / 146097;
-        const std::int64_t dayOfEra = z - era * 146097;
+        // leap day ends the year (day 0 of the count below is 0000-03-01): Howard Hinnant,
+        // "chrono-Compatible Low-Level Date Algorithms" (civil_from_days).
+        const std::int64_t sinceMarchOfYear0 = static_cast<std::int64_t>(dayNumber) + 305;
+        const std::int64_t era = sinceMarchOfYear0 / 146097;
+        const std::int64_t dayOfEra = sinceMarchOfYear0 - era * 146097;
         const std::int64_t yearOfEra =
             (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
         const std::int64_t dayOfMarchYear =
             dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-        const std::int64_t mp = (5 * dayOfMarchYear + 2) / 153; // 0 is March
-        const int dd = static_cast<int>(dayOfMarchYear - (153 * mp + 2) / 5 + 1);
-        const int mm = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-        const std::int64_t yy = yearOfEra + era * 400 + (mm <= 2 ? 1 : 0);
-        if (yy > INT_MAX)
+        const std::int64_t monthFromMarch = (5 * dayOfMarchYear + 2) / 153; // 0 is March
+        const int dayOfMonth =
+            static_cast<int>(dayOfMarchYear - (153 * monthFromMarch + 2) / 5 + 1);
+        const int monthOfYear =
+            static_cast<int>(monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9);
+        const std::int64_t gregorianYear = yearOfEra + era * 400 + (monthOfYear <= 2 ? 1 : 0);
+        if (gregorianYear > INT_MAX)
             return false;
-        y = static_cast<int>(yy);
-        m = mm;
-        d = dd;
+        y = static_cast<int>(gregorianYear);
+        m = monthOfYear;
+        d = dayOfMonth;
         return true;
     } else {
         // Julian: four-year cycles of 1461 days from astronomical year 1, its fourth year leap.
-        const std::int64_t t = static_cast<std::int64_t>(n) + kJulianShift - 1;
-        const std::int64_t cycles = floorDiv(t, 1461);
-        const std::int64_t r = t - cycles * 1461;
-        const std::int64_t inCycle = std::min<std::int64_t>(r / 365, 3);
-        const std::int64_t astronomical = 1 + 4 * cycles + inCycle;
+        const std::int64_t sinceYear1 = static_cast<std::int64_t>(dayNumber) + kJulianShift - 1;
+        const std::int64_t cycles = floorDiv(sinceYear1, 1461);
+        const std::int64_t dayOfCycle = sinceYear1 - cycles * 1461;
+        const std::int64_t yearOfCycle = std::min<std::int64_t>(dayOfCycle / 365, 3);
+        const std::int64_t astronomical = 1 + 4 * cycles + yearOfCycle;
         year = astronomical <= 0 ? astronomical - 1 : astronomical;
-        rest = r - 365 * inCycle + 1;
+        rest = dayOfCycle - 365 * yearOfCycle + 1;
     }
     if (year < kMinYear || year > INT_MAX)
         return false;
-    const int yy = static_cast<int>(year);
-    const int leap = IsLeapYearEx(yy) ? 1 : 0;
+    const int foundYear = static_cast<int>(year);
+    const int leapDay = IsLeapYearEx(foundYear) ? 1 : 0;
     // The month from a low estimate (months have at most 31 days), stepped on at most twice.
     int month = static_cast<int>(std::min<std::int64_t>((rest - 1) / 31 + 1, 12));
-    auto before = [&](int mm) {
-        return kDaysBeforeMonth[static_cast<std::size_t>(mm - 1)] + (mm > 2 ? leap : 0);
+    // Days of the year before month monthNumber.
+    auto before = [&](int monthNumber) {
+        return kDaysBeforeMonth[static_cast<std::size_t>(monthNumber - 1)] +
+               (monthNumber > 2 ? leapDay : 0);
     };
     while (month < 12 && rest > before(month + 1))
         ++month;
-    y = yy;
+    y = foundYear;
     m = month;
     d = static_cast<int>(rest - before(month));
     return true;
@@ -740,11 +798,11 @@ int series::LeapMonthOf(int lunarYear)
 {
     if (lunarYear < kMinYear || lunarYear > kMaxYear)
         return -1;
-    const char c = kLeapTable[static_cast<std::size_t>(lunarYear - kMinYear)];
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'c')
-        return c - 'a' + 10;
+    const char digit = kLeapTable[static_cast<std::size_t>(lunarYear - kMinYear)];
+    if (digit >= '0' && digit <= '9')
+        return digit - '0';
+    if (digit >= 'a' && digit <= 'c')
+        return digit - 'a' + 10;
     return -1;
 }
 
@@ -752,13 +810,13 @@ int LeapMonthOf(int lunarYear)
 {
     if (lunarYear < kMinYear || lunarYear > kMaxYear || lunarYear == 0)
         return -1;
-    const TableYear t = tableYear(lunarYear);
-    if (!t.irregular)
-        return t.leap;
-    for (int i = 0; i < t.count; ++i) {
+    const TableYear year = tableYear(lunarYear);
+    if (!year.irregular)
+        return year.leap;
+    for (int i = 0; i < year.count; ++i) {
         int month = 0;
         bool leap = false;
-        monthLabel(t, i, month, leap);
+        monthLabel(year, i, month, leap);
         if (leap)
             return month;
     }
@@ -769,14 +827,14 @@ int LeapMonthCount(int year)
 {
     // Running count over the tables, built once.
     static const std::array<int, kMaxYear - kMinYear + 1> counts = [] {
-        std::array<int, kMaxYear - kMinYear + 1> c{};
-        int n = 0;
+        std::array<int, kMaxYear - kMinYear + 1> running{};
+        int leapYears = 0;
         for (int y = kMinYear; y <= kMaxYear; ++y) {
             if (y != 0 && LeapMonthOf(y) > 0)
-                ++n;
-            c[static_cast<std::size_t>(y - kMinYear)] = n;
+                ++leapYears;
+            running[static_cast<std::size_t>(y - kMinYear)] = leapYears;
         }
-        return c;
+        return running;
     }();
     if (year < kMinYear)
         return 0;
@@ -802,8 +860,9 @@ bool series::GregorianToLunar(int y, int m, int d, LunarDate &out)
     const int day = seriesLunarDayOf(y, m, d);
     const int month = seriesLunarMonth(y, m, d, day);
     int year = y;
-    int ny = 0, nm = 0, nd = 0;
-    if (seriesNewYear(y, ny, nm, nd) && CompareDates(y, m, d, ny, nm, nd) < 0)
+    int newYearY = 0, newYearM = 0, newYearD = 0;
+    if (seriesNewYear(y, newYearY, newYearM, newYearD) &&
+        CompareDates(y, m, d, newYearY, newYearM, newYearD) < 0)
         year = y - 1;
     out = {year, month < 0 ? -month : month, day, month < 0};
     return true;
@@ -816,8 +875,8 @@ bool series::LunarToGregorian(int lunarYear, int lunarMonth, int lunarDay, bool 
     if (lunarYear < kMinYear - 1 || lunarYear > kMaxYear)
         return false;
     if (leap) {
-        const int l = series::LeapMonthOf(lunarYear);
-        if ((l < 0 ? 0 : l) != lunarMonth)
+        const int leapMonth = series::LeapMonthOf(lunarYear);
+        if ((leapMonth < 0 ? 0 : leapMonth) != lunarMonth)
             return false;
     }
     int lo = DayNumber(lunarYear, 1, 1);
@@ -832,26 +891,26 @@ bool series::LunarToGregorian(int lunarYear, int lunarMonth, int lunarDay, bool 
         const int mid = (lo + hi) / 2 + (odd ? 1 : 0);
         if (hi - lo == 1)
             odd = true;
-        int py = 0, pm = 0, pd = 0;
-        if (!DateOfDayNumber(mid, py, pm, pd) || py < kMinYear || py > kMaxYear)
+        int midY = 0, midM = 0, midD = 0; // the calendar date of day number mid
+        if (!DateOfDayNumber(mid, midY, midM, midD) || midY < kMinYear || midY > kMaxYear)
             return false;
-        const int day = seriesLunarDayOf(py, pm, pd);
-        int month = seriesLunarMonth(py, pm, pd, day);
+        const int day = seriesLunarDayOf(midY, midM, midD);
+        int month = seriesLunarMonth(midY, midM, midD, day);
         const bool probeLeap = month < 0;
         month = probeLeap ? -month : month;
         if (last == Step::Up && month < previousMonth)
             ++probeYear;
         else if (last == Step::Down && month > previousMonth)
             --probeYear;
-        const int c = CompareLunarDates(probeYear, month, day, probeLeap, lunarYear, lunarMonth,
-                                        lunarDay, leap);
-        if (c == 0) {
-            y = py;
-            m = pm;
-            d = pd;
+        const int order = CompareLunarDates(probeYear, month, day, probeLeap, lunarYear, lunarMonth,
+                                            lunarDay, leap);
+        if (order == 0) {
+            y = midY;
+            m = midM;
+            d = midD;
             return true;
         }
-        if (c < 0) {
+        if (order < 0) {
             lo = mid;
             last = Step::Up;
         } else {
@@ -865,16 +924,16 @@ bool series::LunarToGregorian(int lunarYear, int lunarMonth, int lunarDay, bool 
 
 int LunarDayOf(int y, int m, int d)
 {
-    LunarDate l;
-    return GregorianToLunar(y, m, d, l) ? l.day : -1;
+    LunarDate lunar;
+    return GregorianToLunar(y, m, d, lunar) ? lunar.day : -1;
 }
 
 int LunarMonthOf(int y, int m, int d)
 {
-    LunarDate l;
-    if (!GregorianToLunar(y, m, d, l))
+    LunarDate lunar;
+    if (!GregorianToLunar(y, m, d, lunar))
         return 0;
-    return l.leap ? -l.month : l.month;
+    return lunar.leap ? -lunar.month : lunar.month;
 }
 
 bool GregorianToLunar(int y, int m, int d, LunarDate &out)
@@ -900,21 +959,23 @@ bool GregorianToLunar(int y, int m, int d, LunarDate &out)
     } else if (y == 1582 && m > 10) {
         shift = 10;
     }
-    const int dn = janFirst - 1 + kDaysBeforeMonth[month] + (m > 2 ? leapDay : 0) + d - shift;
-    tableLunarDate(dn, out);
+    const int dayNumber =
+        janFirst - 1 + kDaysBeforeMonth[month] + (m > 2 ? leapDay : 0) + d - shift;
+    tableLunarDate(dayNumber, out);
     return true;
 }
 
 bool LunarToGregorian(int lunarYear, int lunarMonth, int lunarDay, bool leap, int &y, int &m,
                       int &d)
 {
-    const int dn = tableDayNumber(lunarYear, lunarMonth, lunarDay, leap);
-    int gy = 0, gm = 0, gd = 0;
-    if (dn == kNoDay || !DateOfDayNumber(dn, gy, gm, gd) || gy < kMinYear || gy > kMaxYear)
+    const int dayNumber = tableDayNumber(lunarYear, lunarMonth, lunarDay, leap);
+    int year = 0, month = 0, day = 0;
+    if (dayNumber == kNoDay || !DateOfDayNumber(dayNumber, year, month, day) || year < kMinYear ||
+        year > kMaxYear)
         return false;
-    y = gy;
-    m = gm;
-    d = gd;
+    y = year;
+    m = month;
+    d = day;
     return true;
 }
 
@@ -925,14 +986,14 @@ std::string LunarDayName(int day)
     // Two characters of three bytes each, composed once at compile time.
     static constexpr auto kNames = [] {
         std::array<std::array<char, 6>, 30> names{};
-        for (int n = 1; n <= 30; ++n) {
-            const int t = n / 10, u = n % 10;
-            const std::string_view first = u == 0 ? (n == 10   ? "初"
-                                                     : n == 20 ? "二"
-                                                               : "三")
-                                                  : kTensPrefix[t];
-            const std::string_view second = u == 0 ? "十" : kDigits[u - 1];
-            auto &name = names[n - 1];
+        for (int number = 1; number <= 30; ++number) {
+            const int tens = number / 10, units = number % 10;
+            const std::string_view first = units == 0 ? (number == 10   ? "初"
+                                                         : number == 20 ? "二"
+                                                                        : "三")
+                                                      : kTensPrefix[tens];
+            const std::string_view second = units == 0 ? "十" : kDigits[units - 1];
+            auto &name = names[number - 1];
             for (std::size_t i = 0; i < 3; ++i) {
                 name[i] = first[i];
                 name[i + 3] = second[i];
@@ -950,8 +1011,8 @@ std::string GanZhiName(int index)
 {
     if (index < 0 || index > 59)
         return {};
-    const auto &n = kGanZhi[static_cast<std::size_t>(index)];
-    return std::string(n.data(), n.size());
+    const auto &name = kGanZhi[static_cast<std::size_t>(index)];
+    return std::string(name.data(), name.size());
 }
 
 int GanZhiOf(int stem, int branch)
@@ -1000,14 +1061,16 @@ int MonthGanZhi(int y, int m, int d)
 
 int DayGanZhi(int y, int m, int d)
 {
-    std::int64_t c = 0;
+    // The sixty-day cycle runs on unbroken through every calendar change: a fixed offset from
+    // the day count (before year 1 counted out here, with the Julian leap days).
+    std::int64_t dayCount = 0;
     if (y >= 1) {
-        c = static_cast<std::int64_t>(DayNumber(y, m, d)) + 2;
+        dayCount = static_cast<std::int64_t>(DayNumber(y, m, d)) + 2;
     } else {
-        const std::int64_t l = y < 0 ? -((3 - static_cast<std::int64_t>(y)) / 4) : 0;
-        c = 365 * static_cast<std::int64_t>(y) + DayOfYearEx(y, m, d) + l;
+        const std::int64_t leapDays = y < 0 ? -((3 - static_cast<std::int64_t>(y)) / 4) : 0;
+        dayCount = 365 * static_cast<std::int64_t>(y) + DayOfYearEx(y, m, d) + leapDays;
     }
-    return floorMod(c + 12, 60);
+    return floorMod(dayCount + 12, 60);
 }
 
 int AnimalOfYear(int lunarYear)
@@ -1022,14 +1085,14 @@ std::string AnimalName(int index)
     return text(kAnimals[static_cast<std::size_t>(index)]);
 }
 
-bool SolarTermDate(int year, int b, int &month, int &day)
+bool SolarTermDate(int year, int termIndex, int &month, int &day)
 {
-    if (b < 0 || b > 23 || year < kMinYear || year > kMaxYear || year == 0)
+    if (termIndex < 0 || termIndex > 23 || year < kMinYear || year > kMaxYear || year == 0)
         return false;
-    int y = 0;
-    if (!DateOfDayNumber(termDayNumber(year, b + 1), y, month, day))
+    int termYear = 0;
+    if (!DateOfDayNumber(termDayNumber(year, termIndex + 1), termYear, month, day))
         return false;
-    if (y != year) // 小寒 in the December before
+    if (termYear != year) // 小寒 in the December before
         month = 0;
     return true;
 }
@@ -1053,12 +1116,12 @@ bool FactsOfDate(int y, int m, int d, DateFacts &out)
         return true;
     }
     // One day number and one term word for every field.
-    const int dn = DayNumber(y, m, d);
+    const int dayNumber = DayNumber(y, m, d);
     const YearTerms terms(y);
-    out.yearCycle = YearGanZhi(dn < terms.day(3) ? previousYear(y) : y);
-    out.monthCycle = monthCycleOf(y, m, dn, terms);
-    out.dayCycle = floorMod(static_cast<std::int64_t>(dn) + 14, 60);
-    out.term = termOn(y, m, dn, terms);
+    out.yearCycle = YearGanZhi(dayNumber < terms.day(3) ? previousYear(y) : y);
+    out.monthCycle = monthCycleOf(y, m, dayNumber, terms);
+    out.dayCycle = floorMod(static_cast<std::int64_t>(dayNumber) + 14, 60);
+    out.term = termOn(y, m, dayNumber, terms);
     return true;
 }
 
@@ -1071,11 +1134,11 @@ std::string SolarTermName(int index)
 
 int ConstellationOf(int m, int d)
 {
-    const std::int64_t c = static_cast<std::int64_t>(m) * 100 + d;
-    if (c < kConstellationStarts[0])
+    const std::int64_t monthDay = static_cast<std::int64_t>(m) * 100 + d;
+    if (monthDay < kConstellationStarts[0])
         return 9;
     int i = 0;
-    while (i < 11 && c >= kConstellationStarts[static_cast<std::size_t>(i + 1)])
+    while (i < 11 && monthDay >= kConstellationStarts[static_cast<std::size_t>(i + 1)])
         ++i;
     return (i + 10) % 12;
 }

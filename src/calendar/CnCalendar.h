@@ -43,7 +43,7 @@ int DayOfYearEx(int y, int m, int d);
 // days (and for 0001-01-02 of the Julian calendar: CalendarKindOf tells them apart). d may be 0.
 int DayNumber(int y, int m, int d);
 // The inverse of DayNumber, Julian dates before 1582-10-15. False before -849-01-01.
-bool DateOfDayNumber(int n, int &y, int &m, int &d);
+bool DateOfDayNumber(int dayNumber, int &y, int &m, int &d);
 // 1 when the first date is later, 0 when equal, -1 when earlier.
 int CompareDates(int y1, int m1, int d1, int y2, int m2, int d2);
 // Years, then months, then leap flags (the ordinary month first), then days.
@@ -92,9 +92,9 @@ double SolarTermDayOfYear(int year, int term);
 // 24 terms of a year end with its December 冬至, so 小寒 may fall in the December before
 // (day 0 or less). 0 for a term number or year outside the engine's.
 int SolarTermDay(int year, int term);
-// Month and day of term index b = 0..23 (term number b + 1), month 0 for a 小寒 in the
-// December before; false for b or the year outside the engine's.
-bool SolarTermDate(int year, int b, int &month, int &day);
+// Month and day of term index termIndex = 0..23 (term number termIndex + 1), month 0 for a
+// 小寒 in the December before; false for termIndex or the year outside the engine's.
+bool SolarTermDate(int year, int termIndex, int &month, int &day);
 // Name of the solar term that falls on the date, or empty.
 std::string SolarTermOfDate(int y, int m, int d);
 // Term name by name index 0..23 (0 立春); empty outside.

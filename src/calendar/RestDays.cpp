@@ -40,14 +40,15 @@ void RestSchedule::setAddedDays(const std::vector<RestDay> &days)
 
 RestSchedule::Found RestSchedule::find(int key) const
 {
-    const auto added = std::lower_bound(m_added.begin(), m_added.end(), key,
-                                        [](const RestDay &d, int k) { return d.key < k; });
+    const auto added =
+        std::lower_bound(m_added.begin(), m_added.end(), key,
+                         [](const RestDay &entry, int wanted) { return entry.key < wanted; });
     if (added != m_added.end() && added->key == key)
         return {added->kind, added->name};
     const auto table = restdata::days();
-    const auto shipped =
-        std::lower_bound(table.begin(), table.end(), key,
-                         [](const restdata::ShippedDay &d, int k) { return d.key < k; });
+    const auto shipped = std::lower_bound(
+        table.begin(), table.end(), key,
+        [](const restdata::ShippedDay &entry, int wanted) { return entry.key < wanted; });
     if (shipped != table.end() && shipped->key == key)
         return {shipped->kind, restdata::names()[shipped->name]};
     return {};
