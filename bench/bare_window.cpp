@@ -1,13 +1,35 @@
 // The floor the program's start-up is measured against: a bare Qt Widgets window with a few
-// Chinese labels that, once painted, saves a picture of itself and ends, as the program does
-// under TEVUNA_SCREENSHOT.
+// Chinese labels that, once painted, prints the moment and its memory, saves a picture of
+// itself and ends, as the program does under TEVUNA_SCREENSHOT.
 #include <QApplication>
+#include <QDateTime>
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <cstdio>
+
 namespace {
+
+// The same figures as the program's: peak resident, anonymous and file-backed resident KiB.
+struct Memory {
+    long long peak = 0, anonymous = 0, files = 0;
+};
+Memory memoryNow()
+{
+    Memory memory;
+    if (std::FILE *status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status)) {
+            std::sscanf(line, "VmHWM: %lld", &memory.peak);
+            std::sscanf(line, "RssAnon: %lld", &memory.anonymous);
+            std::sscanf(line, "RssFile: %lld", &memory.files);
+        }
+        std::fclose(status);
+    }
+    return memory;
+}
 
 class Window : public QWidget
 {
@@ -27,8 +49,14 @@ protected:
         if (m_done)
             return;
         m_done = true;
-        QTimer::singleShot(0, this,
-                           [this] { QCoreApplication::exit(grab().save(m_shot, "PNG") ? 0 : 3); });
+        QTimer::singleShot(0, this, [this] {
+            const Memory memory = memoryNow();
+            std::printf("first-frame %lld peak-kib %lld anon-kib %lld file-kib %lld\n",
+                        QDateTime::currentMSecsSinceEpoch(), memory.peak, memory.anonymous,
+                        memory.files);
+            std::fflush(stdout);
+            QCoreApplication::exit(grab().save(m_shot, "PNG") ? 0 : 3);
+        });
     }
 
 private:

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Start-up to the first painted main window against the floor, a bare Qt Widgets window with a
-# few Chinese labels (bench/bare_window): each paints, saves a picture of its window and ends.
-# Runs them in pairs under one Xvfb and prints the median wall time and peak memory of each and
-# the ratios.   startup.sh PROGRAM [BARE_WINDOW]   (RUNS pairs, 9 unless set)
+# few Chinese labels (bench/bare_window): each paints, prints the moment and its memory, saves a
+# picture of its window and ends. Runs them in pairs under one Xvfb and prints the medians of
+# each and the ratio.   startup.sh PROGRAM [BARE_WINDOW]   (RUNS pairs, 9 unless set)
 set -euo pipefail
 program=$1
 bare=${2:-$(dirname "$program")/../../bench/bare_window}
@@ -14,26 +14,43 @@ Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 sleep 1
 export DISPLAY=$display
-# One run: wall milliseconds and peak resident KiB, separated by a space.
+# One run: milliseconds from the start to the first frame, the peak resident KiB by then, its
+# anonymous and file-backed KiB (as the program prints them on that frame), and the peak
+# resident KiB of the whole run (/usr/bin/time), separated by spaces.
 measure() {
-  local start end
-  start=$(date +%s%N)
-  /usr/bin/time -f %M -o "$home/rss" "$@" >/dev/null 2>&1
-  end=$(date +%s%N)
-  echo "$(((end - start) / 1000000)) $(cat "$home/rss")"
+  local start line
+  start=$(date +%s%3N)
+  line=$(/usr/bin/time -f %M -o "$home/rss" "$@" 2>/dev/null | grep '^first-frame ')
+  read -r _ frame _ peak _ anon _ files <<<"$line"
+  echo "$((frame - start)) $peak $anon $files $(cat "$home/rss")"
 }
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-app_ms=() app_kib=() bare_ms=() bare_kib=()
+mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+declare -A fig
+names=(ms peak anon files run)
 for i in $(seq 0 "$runs"); do
-  read -r ms kib < <(TEVUNA_HOME="$home" TEVUNA_SCREENSHOT="$home/shot.png" measure "$program")
-  # The first run creates the working files and warms the caches: not counted.
-  [ "$i" -gt 0 ] && app_ms+=("$ms") app_kib+=("$kib")
-  read -r ms kib < <(BARE_SCREENSHOT="$home/bare.png" measure "$bare")
-  [ "$i" -gt 0 ] && bare_ms+=("$ms") bare_kib+=("$kib")
+  for who in app bare; do
+    if [ "$who" = app ]; then
+      read -r -a row < <(TEVUNA_HOME="$home" TEVUNA_SCREENSHOT="$home/shot.png" measure "$program")
+    else
+      read -r -a row < <(BARE_SCREENSHOT="$home/bare.png" measure "$bare")
+    fi
+    # The first run creates the working files and warms the caches: not counted.
+    [ "$i" -gt 0 ] || continue
+    for n in 0 1 2 3 4; do fig[$who-${names[n]}]+="${row[n]} "; done
+  done
 done
-a=$(median "${app_ms[@]}") b=$(median "${bare_ms[@]}")
-am=$(median "${app_kib[@]}") bm=$(median "${bare_kib[@]}")
-echo "start-up to first paint, median of $runs pairs: program $a ms, bare window $b ms," \
-  "ratio $(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", a / b }')"
-echo "peak memory: program $(awk -v k="$am" 'BEGIN { printf "%.1f", k / 1024 }') MiB," \
-  "bare window $(awk -v k="$bm" 'BEGIN { printf "%.1f", k / 1024 }') MiB"
+for key in "${!fig[@]}"; do
+  # shellcheck disable=SC2086
+  fig[$key]=$(median ${fig[$key]})
+done
+echo "start-up to the first painted frame, median of $runs pairs: program ${fig[app-ms]} ms," \
+  "bare window ${fig[bare-ms]} ms, ratio" \
+  "$(awk -v a="${fig[app-ms]}" -v b="${fig[bare-ms]}" 'BEGIN { printf "%.2f", a / b }')"
+echo "peak memory by the first frame: program $(mib "${fig[app-peak]}") MiB," \
+  "bare window $(mib "${fig[bare-peak]}") MiB"
+echo "  resident then, anonymous + file-backed (fonts and libraries, shared and reclaimable):" \
+  "program $(mib "${fig[app-anon]}") + $(mib "${fig[app-files]}") MiB," \
+  "bare window $(mib "${fig[bare-anon]}") + $(mib "${fig[bare-files]}") MiB"
+echo "peak memory of the whole run (with the saved picture): program $(mib "${fig[app-run]}") MiB," \
+  "bare window $(mib "${fig[bare-run]}") MiB"

@@ -4,6 +4,7 @@
 #include "app/WorkingFiles.h"
 #include "app/uMain.h"
 #include "base/Clock.h"
+#include "base/Log.h"
 #include "base/Reporter.h"
 #include "notes/uDM.h"
 #include "wallpaper/desktop/DesktopWallpaper.h"
@@ -24,6 +25,7 @@ Application::~Application()
     m_mainForm.reset();
     m_tasks.reset();
     m_dm.reset();
+    startupStep("application ended");
 }
 
 bool Application::openNotes(QString *message)
@@ -36,8 +38,9 @@ bool Application::openNotes(QString *message)
 void Application::connectCompositionParts()
 {
     m_tasks = std::make_unique<NotesTasks>(*m_dm, *m_deskBGSet, m_desktop.get());
-    m_mainForm->setCompositionParts(m_deskBGSet.get(), m_picSelFrm.get(), m_inforFrm.get(),
-                                    m_desktop.get(), m_tasks.get());
+    m_mainForm->setCompositionParts(
+        m_deskBGSet.get(), [this] { return picSelFrm(); }, [this] { return inforFrm(); },
+        m_desktop.get(), m_tasks.get());
 }
 
 bool Application::start()
@@ -47,10 +50,10 @@ bool Application::start()
         Reporter::current().message(message);
         return false;
     }
+    startupStep("notes opened");
     m_mainForm = std::make_unique<TMainFrm>(*m_dm);
+    startupStep("main window created");
     m_deskBGSet = std::make_unique<TDeskBGSetFrm>();
-    m_picSelFrm = std::make_unique<TPicSelFrm>(m_mainForm.get());
-    m_inforFrm = std::make_unique<TInforFrm>(m_mainForm.get());
     m_desktop = createDesktopWallpaper();
     connectCompositionParts();
     return true;
@@ -81,6 +84,20 @@ TaskOutcome Application::runWithoutWindow(const Command &command)
         m_tasks->makeDailyCopy(now.date());
     }
     return m_tasks->run(command, now, &picIndex);
+}
+
+TPicSelFrm *Application::picSelFrm()
+{
+    if (!m_picSelFrm && m_mainForm)
+        m_picSelFrm = std::make_unique<TPicSelFrm>(m_mainForm.get());
+    return m_picSelFrm.get();
+}
+
+TInforFrm *Application::inforFrm()
+{
+    if (!m_inforFrm && m_mainForm)
+        m_inforFrm = std::make_unique<TInforFrm>(m_mainForm.get());
+    return m_inforFrm.get();
 }
 
 void Application::setDesktop(std::unique_ptr<DesktopWallpaper> desktop)

@@ -31,8 +31,9 @@ public:
 
     TMainFrm *mainForm() const { return m_mainForm.get(); }
     TDM *dataModule() const { return m_dm.get(); }
-    TPicSelFrm *picSelFrm() const { return m_picSelFrm.get(); }
-    TInforFrm *inforFrm() const { return m_inforFrm.get(); }
+    // The picture selection and confirmation windows, made when first asked for.
+    TPicSelFrm *picSelFrm();
+    TInforFrm *inforFrm();
     // Replaces the desktop the wallpaper goes to (tests use their own).
     void setDesktop(std::unique_ptr<DesktopWallpaper> desktop);
 

@@ -5,10 +5,12 @@
 #include "base/AppError.h"
 #include "base/AppFolder.h"
 #include "base/Fonts.h"
+#include "base/Log.h"
 #include "base/QtTranslation.h"
 #include "base/Reporter.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QTimer>
 
@@ -39,6 +41,8 @@ public:
 
 // TEVUNA_SCREENSHOT=<file.png>: once the main window has been painted, save a picture of it
 // and end without saving anything. Used by the start script on machines without a display.
+// The moment of the first frame (milliseconds since the epoch) and the memory then go to
+// standard output as one line, for the start-up benchmark.
 class ScreenshotOnFirstPaint : public QObject
 {
 public:
@@ -54,6 +58,12 @@ protected:
         if (watched == m_window && event->type() == QEvent::Paint && !m_done) {
             m_done = true;
             QTimer::singleShot(0, this, [this] {
+                tevuna::startupStep("first frame shown");
+                const tevuna::MemoryFigures memory = tevuna::memoryFigures();
+                std::printf("first-frame %lld peak-kib %lld anon-kib %lld file-kib %lld\n",
+                            QDateTime::currentMSecsSinceEpoch(), memory.peak, memory.anonymous,
+                            memory.files);
+                std::fflush(stdout);
                 const bool ok = m_window->grab().save(m_path, "PNG");
                 QCoreApplication::exit(ok ? 0 : 3);
             });
@@ -84,6 +94,7 @@ constexpr int kTaskAnswerTimeoutMs = 120000;
 
 int main(int argc, char *argv[])
 {
+    tevuna::startupStep("main");
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -104,12 +115,14 @@ int main(int argc, char *argv[])
 #endif
 
     TevunaApplication qapp(argc, argv);
+    tevuna::startupStep("application object");
     QApplication::setApplicationName(QString::fromLatin1(tevuna::appfolder::kApplicationName));
     QApplication::setApplicationDisplayName(tevuna::applicationTitle());
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("tevuna"));
     tevuna::installFontSubstitutions();
     tevuna::installQtTranslation();
+    tevuna::startupStep("fonts and translation");
 
     // A second start on the same folder would save over the first one's memos.
     tevuna::SingleInstance instance(tevuna::appfolder::path(QStringLiteral("Data")));
@@ -128,6 +141,7 @@ int main(int argc, char *argv[])
         return 0;
     }
 
+    tevuna::startupStep("single instance");
     tevuna::Application app;
     if (command.kind != Command::Kind::Window)
         return finish(app.runWithoutWindow(command));
@@ -146,6 +160,9 @@ int main(int argc, char *argv[])
     const QString shotPath = qEnvironmentVariable("TEVUNA_SCREENSHOT");
     if (!shotPath.isEmpty())
         screenshot = std::make_unique<ScreenshotOnFirstPaint>(main, shotPath);
+    tevuna::startupStep("window built");
     main->show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    tevuna::startupStep("event loop left");
+    return status;
 }

@@ -9,6 +9,7 @@
 #include "base/Fonts.h"
 #include "base/ImageLabel.h"
 #include "base/LineFile.h"
+#include "base/Log.h"
 #include "base/Reporter.h"
 #include "calendarview/ChnCalendarPicker.h"
 #include "notes/MemoBox.h"
@@ -149,7 +150,9 @@ QColor memoSchemeColor(int memoSchemeIndex)
 TMainFrm::TMainFrm(TDM &dm, QWidget *parent) : QWidget(parent), m_memo(dm)
 {
     initArtwork();
+    startupStep("artwork");
     buildControls();
+    startupStep("controls");
     FormCreate();
 }
 
@@ -286,7 +289,6 @@ void TMainFrm::buildControls()
     webLink = new WebBrowser(pnlWeb);
     webLink->setObjectName(QStringLiteral("webLink"));
     webLink->setGeometry(kWebLinkRect);
-    webLink->setSource(QUrl(QStringLiteral("qrc:/pages/start.html")));
     webLink->installEventFilter(this);
     webLink->viewport()->installEventFilter(this);
     connect(webLink, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) {
@@ -378,12 +380,16 @@ void TMainFrm::FormCreate()
         tmrAutoSave->start();
         // The rest days are known before the first month is built.
         refreshHolidays();
+        startupStep("holidays");
         ChnCalendar1->setDateTime(Clock::current().now());
+        startupStep("calendar month");
         tmrDateTimer();
         g.askFlag = true;
         g.answer = 0;
         ReadSetting();
+        startupStep("settings");
         LoadList(false);
+        startupStep("picture list");
     } catch (const AppError &e) {
         // The remaining creation steps are skipped; start-up goes on.
         reportError(e.text());
@@ -411,7 +417,9 @@ void TMainFrm::FormShow()
         const QColor scheme = memoSchemeColor(m_memoSchemeIndex);
         if (scheme.isValid())
             rdtAbc->setSchemeColor(scheme);
+        startupStep("window settings");
         LoadMemo();
+        startupStep("memo");
         QTimer::singleShot(kDailyCopyDelayMs, this, &TMainFrm::makeDailyCopy);
     } catch (const AppError &e) {
         reportError(e.text());
@@ -628,8 +636,21 @@ Qt::Edges TMainFrm::sizingEdges(QPoint pos) const
     return edges;
 }
 
+void TMainFrm::loadStartPage()
+{
+    if (webLink->source().isEmpty())
+        webLink->setSource(QUrl(QStringLiteral("qrc:/pages/start.html")));
+}
+
 void TMainFrm::paintEvent(QPaintEvent *)
 {
+    if (!m_painted) {
+        m_painted = true;
+        startupStep("first frame painted");
+        // The page lays out a good deal of Chinese text in two weights: the panel shows
+        // white for the moment the first frame is on the screen.
+        QTimer::singleShot(0, this, &TMainFrm::loadStartPage);
+    }
     // The frame under everything: white fill, light blue border.
     QPainter p(this);
     p.fillRect(rect(), Qt::white);

@@ -127,9 +127,11 @@ public:
     void imgAddToDeskClick();
     void LoadList(bool reselect);
 
-    // The windows and the desktop the notes on the desktop work with (not owned).
-    void setCompositionParts(TDeskBGSetFrm *deskBGSet, TPicSelFrm *picSelFrm, TInforFrm *inforFrm,
-                             DesktopWallpaper *desktop, NotesTasks *tasks);
+    // The windows and the desktop the notes on the desktop work with (not owned). The two
+    // windows are asked for when first needed: the first frame does not show them.
+    void setCompositionParts(TDeskBGSetFrm *deskBGSet, std::function<TPicSelFrm *()> picSelFrm,
+                             std::function<TInforFrm *()> inforFrm, DesktopWallpaper *desktop,
+                             NotesTasks *tasks);
 
     QString currentPicName() const { return m_currentPicName; }
     int picIndex() const { return m_picIndex; }
@@ -211,6 +213,8 @@ private:
     void buildControls();
     void FormCreate();
     void FormShow();
+    // The web panel's start page, once the first frame has been painted.
+    void loadStartPage();
     void LoadWindowSettings();
     void SaveWindowSettings();
     void ChnCalendar1Change();
@@ -244,8 +248,8 @@ private:
     void notesReplaced();
 
     TDeskBGSetFrm *m_deskBGSet = nullptr;
-    TPicSelFrm *m_picSelFrm = nullptr;
-    TInforFrm *m_inforFrm = nullptr;
+    std::function<TPicSelFrm *()> m_picSelFrm;
+    std::function<TInforFrm *()> m_inforFrm;
     DesktopWallpaper *m_desktop = nullptr;
     NotesTasks *m_tasks = nullptr;
     // The day the date timer last saw: its change is midnight.
@@ -256,6 +260,7 @@ private:
     int m_memoSchemeIndex = 0;
     WindowSettings m_savedBounds;
     bool m_shown = false;
+    bool m_painted = false;
     // What the memo box was loaded for and what is still to be saved.
     MemoSession m_memo;
     QColor m_lastColor = Qt::black;

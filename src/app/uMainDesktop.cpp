@@ -15,14 +15,15 @@
 
 namespace tevuna {
 
-void TMainFrm::setCompositionParts(TDeskBGSetFrm *deskBGSet, TPicSelFrm *picSelFrm,
-                                   TInforFrm *inforFrm, DesktopWallpaper *desktop,
+void TMainFrm::setCompositionParts(TDeskBGSetFrm *deskBGSet,
+                                   std::function<TPicSelFrm *()> picSelFrm,
+                                   std::function<TInforFrm *()> inforFrm, DesktopWallpaper *desktop,
                                    NotesTasks *tasks)
 {
     m_tasks = tasks;
     m_deskBGSet = deskBGSet;
-    m_picSelFrm = picSelFrm;
-    m_inforFrm = inforFrm;
+    m_picSelFrm = std::move(picSelFrm);
+    m_inforFrm = std::move(inforFrm);
     m_desktop = desktop;
 }
 
@@ -35,16 +36,17 @@ void TMainFrm::LoadList(bool reselect)
 
 void TMainFrm::imgAddToDeskClick()
 {
-    if (!m_picSelFrm)
+    TPicSelFrm *picSel = m_picSelFrm ? m_picSelFrm() : nullptr;
+    if (!picSel)
         return;
-    m_picSelFrm->selectedPicName = m_currentPicName;
-    if (m_picSelFrm->parentWidget())
-        m_picSelFrm->move(geometry().center() - m_picSelFrm->rect().center());
-    m_picSelFrm->exec();
-    if (m_picSelFrm->selectedPicName == m_currentPicName) {
+    picSel->selectedPicName = m_currentPicName;
+    if (picSel->parentWidget())
+        picSel->move(geometry().center() - picSel->rect().center());
+    picSel->exec();
+    if (picSel->selectedPicName == m_currentPicName) {
         LoadList(false);
     } else {
-        m_currentPicName = m_picSelFrm->selectedPicName;
+        m_currentPicName = picSel->selectedPicName;
         LoadList(true);
     }
 }
@@ -54,8 +56,9 @@ void TMainFrm::imgAppToDeskClick()
     if (!m_deskBGSet)
         return;
     WallpaperGlobals &g = wallpaperGlobals();
-    if (g.askFlag && m_inforFrm) {
-        m_inforFrm->Ask();
+    TInforFrm *infor = g.askFlag && m_inforFrm ? m_inforFrm() : nullptr;
+    if (infor) {
+        infor->Ask();
         if (g.answer != 1)
             return;
     }

@@ -548,6 +548,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WebPanel, ShowsTheStartPageFromThePanelsCorner)
 {
     Window win;
+    // The page comes once the window's first frame has been painted.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !win.w->webLink->toPlainText().isEmpty(); }));
     const QString text = win.w->webLink->toPlainText();
     EXPECT_TRUE(text.contains(QStringLiteral("记事"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("壁纸")));
