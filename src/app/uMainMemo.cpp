@@ -2,6 +2,7 @@
 // on the timer and on the close image; the memo box's insertion aids.
 #include "app/uMain.h"
 
+#include "base/AppError.h"
 #include "base/Clock.h"
 #include "base/DateText.h"
 #include "base/Reporter.h"
@@ -59,11 +60,17 @@ void TMainFrm::saveShownMemo(bool commitComposition)
 
 void TMainFrm::ChnCalendar1Change()
 {
-    // Whatever moved the date, what was typed belongs to the date it was typed for.
-    if (rdtAbc->document()->isModified() || rdtAbc->isComposing())
-        SaveMemo();
-    LoadMemo();
-    refreshMemoMarks();
+    // Whatever moved the date, what was typed belongs to the date it was typed for. Nothing
+    // may be thrown back through the control's signal: a failure is told here.
+    try {
+        if (rdtAbc->document()->isModified() || rdtAbc->isComposing())
+            SaveMemo();
+        LoadMemo();
+        refreshMemoMarks();
+    } catch (const AppError &e) {
+        ChnCalendar1->handlerFailed(e.text());
+        reportError(e.text());
+    }
 }
 
 void TMainFrm::refreshMemoMarks()

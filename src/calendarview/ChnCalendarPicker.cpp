@@ -91,12 +91,14 @@ void TChnCalendar::setDateTime(const QDateTime &value)
     if (!m_model.setDateTime(value))
         return;
     afterMonthBuilt();
-    try {
-        emit OnChange();
-    } catch (...) {
-        // The control swallows what its change handler throws.
-        qCInfo(lcCalendarView) << "change handler failed:" << caughtText();
-    }
+    // A failing change handler has said so through handlerFailed: the change stands.
+    emit OnChange();
+}
+
+void TChnCalendar::handlerFailed(const QString &reason)
+{
+    m_handlerFailed = true;
+    qCInfo(lcCalendarView) << "a handler failed:" << reason;
 }
 
 void TChnCalendar::setRestSchedule(const calendar::RestSchedule *schedule)
@@ -173,13 +175,13 @@ bool TChnCalendar::selectCell(QPoint cell)
         return false;
     const CalendarDate shown = toCalendarDate(m_model.dateTime().date());
     const int day = m_model.cell(ChnCalendarPickerModel::cellIndex(column, row)).Day;
-    try {
-        setDateTime(QDateTime(fromCalendarDate(shown.year, shown.month, day), QTime(0, 0)));
-        if (m_mousePressed)
-            emit OnDateClick();
-    } catch (...) {
-        qCInfo(lcCalendarView) << "a click on day" << day
-                               << "failed, back to today:" << caughtText();
+    setDateTime(QDateTime(fromCalendarDate(shown.year, shown.month, day), QTime(0, 0)));
+    m_handlerFailed = false;
+    if (m_mousePressed)
+        emit OnDateClick();
+    if (m_handlerFailed) {
+        m_handlerFailed = false;
+        qCInfo(lcCalendarView) << "the click on day" << day << "failed, back to today";
         goToday();
         // Today's cell is current now: the grid must not move on to the clicked cell, nor
         // follow the pointer to another one when the button comes up.

@@ -209,6 +209,11 @@ public:
     // control.
     bool mousePressed() const { return m_mousePressed; }
 
+    // A handler of OnChange or OnDateClick that cannot do its part says so here and returns;
+    // it never throws, since an exception must not pass back through a signal. The reason is
+    // logged; after a failed date click the control goes back to today.
+    void handlerFailed(const QString &reason);
+
 signals:
     // The last step of every accepted date change.
     void OnChange();
@@ -216,7 +221,8 @@ signals:
     void OnDateSelect();
     // A date was chosen in the day grid after an earlier press on it.
     void OnDateClick();
-    // Before the day number, and before the lunar text, of a day cell is drawn.
+    // Before the day number, and before the lunar text, of a day cell is drawn. Like every
+    // handler of these signals, a drawing handler must not throw.
     void OnDrawDateCell(tevuna::TDrawDateCellArgs &args);
     void OnDrawCnDateCell(tevuna::TDrawDateCellArgs &args);
 
@@ -273,6 +279,7 @@ private:
     bool m_windowCreated = false;
     bool m_selectionGuard = false;
     bool m_mousePressed = false;
+    bool m_handlerFailed = false;
     bool m_showTitle = false;
 
     QImage m_background; // the background layer

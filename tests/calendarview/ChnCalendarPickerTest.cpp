@@ -20,7 +20,6 @@
 
 #include <cstdlib>
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 namespace tevuna {
@@ -256,7 +255,7 @@ TEST_F(Control, AFailingDateClickHandlerSendsTheControlToToday)
 {
     make(at(2013, 3, 15));
     QObject::connect(w.get(), &TChnCalendar::OnDateClick,
-                     [] { throw std::runtime_error("handler failed"); });
+                     [this] { w->handlerFailed(QStringLiteral("handler failed")); });
     clickDay(20);
     clickDay(21);
     EXPECT_EQ(w->DateTime(), clock.now());
@@ -267,7 +266,7 @@ TEST_F(Control, AFailingChangeHandlerIsSwallowedAndTheMonthIsComplete)
 {
     make(at(2013, 3, 15));
     QObject::connect(w.get(), &TChnCalendar::OnChange,
-                     [] { throw std::runtime_error("handler failed"); });
+                     [this] { w->handlerFailed(QStringLiteral("handler failed")); });
     w->setDateTime(at(2015, 2, 14));
     EXPECT_EQ(w->DateTime(), at(2015, 2, 14));
     EXPECT_EQ(w->model().cell(28).Day, 28);
