@@ -64,8 +64,12 @@ protected:
                             QDateTime::currentMSecsSinceEpoch(), memory.peak, memory.anonymous,
                             memory.files);
                 std::fflush(stdout);
-                const bool ok = m_window->grab().save(m_path, "PNG");
-                QCoreApplication::exit(ok ? 0 : 3);
+                // The picture also shows what comes just after the first frame (the web
+                // panel's page), as a user sees the window a moment later.
+                QTimer::singleShot(0, this, [this] {
+                    const bool ok = m_window->grab().save(m_path, "PNG");
+                    QCoreApplication::exit(ok ? 0 : 3);
+                });
             });
         }
         return false;
