@@ -15,6 +15,18 @@
 
 namespace tevuna {
 
+namespace {
+
+// The wallpaper windows say what the user must read; the application shows it.
+template <typename Window> void showMessagesOf(Window *window)
+{
+    QObject::connect(window, &Window::messageForUser,
+                     [](const QString &text) { Reporter::current().message(text); });
+    QObject::connect(window, &Window::errorForUser, [](const QString &text) { reportError(text); });
+}
+
+} // namespace
+
 Application::Application() = default;
 
 Application::~Application()
@@ -88,15 +100,19 @@ TaskOutcome Application::runWithoutWindow(const Command &command)
 
 TPicSelFrm *Application::picSelFrm()
 {
-    if (!m_picSelFrm && m_mainForm)
+    if (!m_picSelFrm && m_mainForm) {
         m_picSelFrm = std::make_unique<TPicSelFrm>(m_mainForm.get());
+        showMessagesOf(m_picSelFrm.get());
+    }
     return m_picSelFrm.get();
 }
 
 TInforFrm *Application::inforFrm()
 {
-    if (!m_inforFrm && m_mainForm)
+    if (!m_inforFrm && m_mainForm) {
         m_inforFrm = std::make_unique<TInforFrm>(m_mainForm.get());
+        showMessagesOf(m_inforFrm.get());
+    }
     return m_inforFrm.get();
 }
 

@@ -326,6 +326,10 @@ void TMainFrm::buildControls()
 
     rdtAbc = new MemoBox(pnlABC);
     connect(rdtAbc, &MemoBox::exited, this, &TMainFrm::rdtAbcExit);
+    // The notes below the window say what the user must read; the window shows it.
+    const auto notice = [](const QString &text) { Reporter::current().notice(text); };
+    connect(rdtAbc, &MemoBox::noticeForUser, this, notice);
+    m_memo.notify = notice;
 
     btnGou = new QPushButton(QStringLiteral("√"), this);
     btnGou->setObjectName(QStringLiteral("btnGou"));

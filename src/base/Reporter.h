@@ -7,6 +7,12 @@ namespace tevuna {
 
 // The one way a failure or a message reaches the user. The application shows message
 // boxes; tests install a recorder instead, so no test ever waits on a dialog.
+//
+// Only the application's own code (app/) calls it. Below it, a function that can fail
+// returns whether it succeeded with the reason in words (a QString *message out-parameter,
+// or a small result struct where there is more to say); a window or control there emits the
+// text for its owner to show; a failure that is got over silently leaves a line in a logging
+// category (base/Log.h). No exception passes through a Qt signal.
 class Reporter
 {
 public:

@@ -2,7 +2,6 @@
 
 #include "base/DateText.h"
 #include "base/Fonts.h"
-#include "base/Reporter.h"
 
 #include <QFocusEvent>
 #include <QGuiApplication>
@@ -102,7 +101,7 @@ bool MemoBox::makeRoomFor(qsizetype insertedParagraphChars)
     const qsizetype selected = cursor.selectionEnd() - cursor.selectionStart();
     const qsizetype length = cursor.block().length() - 1 - selected + insertedParagraphChars;
     if (length > kMaxParagraphChars) {
-        Reporter::current().notice(
+        emit noticeForUser(
             QStringLiteral("一段文字最多十万字，这次输入没有加入。请按回车键分段后再输入。"));
         return false;
     }

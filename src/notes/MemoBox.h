@@ -52,6 +52,9 @@ public:
 signals:
     // The box lost the keyboard focus to another control (not to its own menu).
     void exited();
+    // A short notice the user must read (an input that was not taken); the box shows nothing
+    // itself, its owner passes it on.
+    void noticeForUser(const QString &text);
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;

@@ -1,6 +1,5 @@
 #include "notes/MemoSession.h"
 
-#include "base/Reporter.h"
 #include "notes/MemoDocument.h"
 
 #include <QDate>
@@ -197,12 +196,15 @@ bool MemoSession::holdsMemo(const QString &key, const QByteArray &document)
 
 void MemoSession::tell(Trouble trouble, const QString &key)
 {
-    Reporter &reporter = Reporter::current();
+    const auto notice = [this](const QString &text) {
+        if (notify)
+            notify(text);
+    };
     if (trouble == Trouble::Conflict) {
         // Every one: the user has a memo to look at.
-        reporter.notice(QStringLiteral("%1的记事已在别处被修改，两份内容都已保留在这一天的记事中，"
-                                       "请查看并整理。")
-                            .arg(shownDate(key)));
+        notice(QStringLiteral("%1的记事已在别处被修改，两份内容都已保留在这一天的记事中，"
+                              "请查看并整理。")
+                   .arg(shownDate(key)));
         return;
     }
     // Once for as long as the trouble lasts.
@@ -211,16 +213,15 @@ void MemoSession::tell(Trouble trouble, const QString &key)
     m_told = trouble;
     switch (trouble) {
     case Trouble::Busy:
-        reporter.notice(QStringLiteral("记事数据库正被其他程序占用，记事暂未保存。"
-                                       "内容仍保留在本窗口中，稍后会自动重试。"));
+        notice(QStringLiteral("记事数据库正被其他程序占用，记事暂未保存。"
+                              "内容仍保留在本窗口中，稍后会自动重试。"));
         break;
     case Trouble::ReadOnly:
-        reporter.notice(QStringLiteral("记事数据库文件不可写入（只读），记事无法保存。"
-                                       "内容仍保留在本窗口中，请检查文件的权限，程序会继续重试。"));
+        notice(QStringLiteral("记事数据库文件不可写入（只读），记事无法保存。"
+                              "内容仍保留在本窗口中，请检查文件的权限，程序会继续重试。"));
         break;
     default:
-        reporter.notice(
-            QStringLiteral("记事暂时无法保存到数据库，内容仍保留在记事框中，稍后会自动重试。"));
+        notice(QStringLiteral("记事暂时无法保存到数据库，内容仍保留在记事框中，稍后会自动重试。"));
         break;
     }
 }

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,6 +24,9 @@ class MemoSession
 {
 public:
     explicit MemoSession(TDM &dm);
+    // Where the session's notices go (a memo kept after a conflict, a database that cannot
+    // be written for now): the owner shows them; the session itself shows nothing.
+    std::function<void(const QString &)> notify;
     // The notes the session loads from and saves to.
     TDM &dataModule() const { return m_dm; }
 

@@ -3,7 +3,6 @@
 #include "base/AppError.h"
 #include "base/Artwork.h"
 #include "base/Fonts.h"
-#include "base/Reporter.h"
 #include "wallpaper/uGlobal.h"
 
 #include <QCheckBox>
@@ -96,7 +95,7 @@ void TInforFrm::btnokClick()
             WriteSetting(false);
         } catch (const AppError &e) {
             // The window stays open; this run asks no more all the same.
-            reportError(e.text());
+            emit errorForUser(e.text());
             return;
         }
     } else {

@@ -32,6 +32,12 @@ public:
     QPushButton *btncancel = nullptr;
     QPushButton *btnClose = nullptr;
 
+signals:
+    // What the user must read: a refusal, as a plain message, or a failure, as an error
+    // report. The window shows nothing itself; its owner passes these on.
+    void messageForUser(const QString &text);
+    void errorForUser(const QString &text);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;

@@ -5,7 +5,6 @@
 #include "base/Fonts.h"
 #include "base/ImageLabel.h"
 #include "base/LineFile.h"
-#include "base/Reporter.h"
 #include "wallpaper/Picture.h"
 #include "wallpaper/uGlobal.h"
 
@@ -181,7 +180,7 @@ void TPicSelFrm::FormShow()
         try {
             linefile::write(path, lines);
         } catch (const AppError &e) {
-            reportError(e.text());
+            emit errorForUser(e.text());
         }
     }
     if (lines.isEmpty())
@@ -224,18 +223,18 @@ void TPicSelFrm::btnAddClick()
         ext == QLatin1String("jpg") || ext == QLatin1String("jpeg") || ext == QLatin1String("gif");
     const QString failed = QStringLiteral("添加失败，请重试！");
     const QString unusable = QStringLiteral("添加背景图片异常，请重试！");
-    Reporter &reporter = Reporter::current();
     if (!converted && ext != QLatin1String("bmp")) {
-        reporter.message(unusable);
+        emit messageForUser(unusable);
         return;
     }
     if (pictureTooLarge(chosen)) {
-        reporter.message(QStringLiteral("图片太大，不能作为壁纸：%1。").arg(pictureBoundsText()));
+        emit messageForUser(
+            QStringLiteral("图片太大，不能作为壁纸：%1。").arg(pictureBoundsText()));
         return;
     }
     const QImage image = readPicture(chosen);
     if (image.isNull()) {
-        reporter.message(converted ? failed : unusable);
+        emit messageForUser(converted ? failed : unusable);
         return;
     }
 
@@ -246,7 +245,7 @@ void TPicSelFrm::btnAddClick()
     const QString copy =
         converted ? picturePath(base + QLatin1Char('.') + source.suffix()) : bmpPath;
     if (!QFile::copy(chosen, copy)) {
-        reporter.message(failed);
+        emit messageForUser(failed);
         return;
     }
     written << copy;
@@ -256,14 +255,14 @@ void TPicSelFrm::btnAddClick()
             written << bmpPath;
         } catch (const AppError &) {
             removeAll(written);
-            reporter.message(failed);
+            emit messageForUser(failed);
             return;
         }
     }
     const QImage trial = readPicture(bmpPath);
     if (trial.isNull()) {
         removeAll(written);
-        reporter.message(unusable);
+        emit messageForUser(unusable);
         return;
     }
     imgSel->setPixmap(QPixmap::fromImage(trial.scaled(64, 64, Qt::KeepAspectRatio)));
@@ -274,7 +273,7 @@ void TPicSelFrm::btnAddClick()
     } catch (const AppError &e) {
         delete item;
         removeAll(written);
-        reportError(e.text());
+        emit errorForUser(e.text());
     }
 }
 
@@ -293,7 +292,7 @@ void TPicSelFrm::btnRemoveClick()
     try {
         rewriteList();
     } catch (const AppError &e) {
-        reportError(e.text());
+        emit errorForUser(e.text());
     }
 }
 
@@ -305,7 +304,7 @@ void TPicSelFrm::btnOkClick()
         try {
             rewriteList();
         } catch (const AppError &e) {
-            reportError(e.text());
+            emit errorForUser(e.text());
             return;
         }
     }

@@ -47,6 +47,12 @@ public:
     QPushButton *btnOk = nullptr;
     QLabel *imgSel = nullptr;
 
+signals:
+    // What the user must read: a refusal, as a plain message, or a failure, as an error
+    // report. The window shows nothing itself; its owner passes these on.
+    void messageForUser(const QString &text);
+    void errorForUser(const QString &text);
+
 protected:
     void showEvent(QShowEvent *event) override;
 

@@ -63,6 +63,7 @@ TEST_F(Session, LoadingIsNotAnEditAndUndoCannotEmptyTheMemo)
 TEST_F(Session, AMemoChangedElsewhereIsKeptBesideOurs)
 {
     MemoSession first(dm);
+    first.notify = [](const QString &text) { test::reporter().notice(text); };
     MemoSession::Loaded a = first.load(QStringLiteral("20240105"));
     TDM other;
     ASSERT_TRUE(other.OpenDatabase());
@@ -86,6 +87,7 @@ TEST_F(Session, AMemoChangedElsewhereIsKeptBesideOurs)
 TEST_F(Session, ABusyDatabaseKeepsTheMemoPendingWithoutAWaitAndItIsSavedLater)
 {
     MemoSession session(dm);
+    session.notify = [](const QString &text) { test::reporter().notice(text); };
     MemoSession::Loaded days[3];
     for (int i = 0; i < 3; ++i) {
         days[i] = session.load(QStringLiteral("2024020%1").arg(i + 1));

@@ -99,6 +99,11 @@ protected:
         QDir().mkpath(home.path(QStringLiteral("Data")));
         QDir().mkpath(home.path(QStringLiteral("source/DeskTopBG")));
         frm.chooseFile = [this] { return chosen; };
+        // As the application shows them.
+        QObject::connect(&frm, &TPicSelFrm::messageForUser,
+                         [](const QString &text) { Reporter::current().message(text); });
+        QObject::connect(&frm, &TPicSelFrm::errorForUser,
+                         [](const QString &text) { reportError(text); });
     }
     QStringList listFile() { return linefile::split(home.readFile("Data/BGPicList.ini")); }
     void select(const QString &caption)
