@@ -170,36 +170,36 @@ void TChnCal::SetDate(TDateTime date)
                     lunar.day,
                     ConstellationOf(m, d)};
     LunarYear = lunar.year;
-    if (now.lunarYear != names_.lunarYear) {
+    if (now.lunarYear != m_names.lunarYear) {
         LunarYearText = std::to_string(lunar.year);
         AnimalText = AnimalName(AnimalOfYear(lunar.year));
     }
-    if (now.yearCycle != names_.yearCycle)
+    if (now.yearCycle != m_names.yearCycle)
         YearGanZhiText = GanZhiName(now.yearCycle);
     // Reign years began on 正月初一, so the lunar year counts; the Republic took the
     // Gregorian calendar and began on 1912-01-01. The lookup walks a long table: keep its text
     // while that year stays.
     // The era table counts years before 1 astronomically (0 is 1 BC).
     const int eraYear = y >= kFirstRepublicYear ? y : lunar.year < 0 ? lunar.year + 1 : lunar.year;
-    if (!eraValid_ || eraYear_ != eraYear) {
+    if (!m_eraValid || m_eraYear != eraYear) {
         EraText = EraTextOf(eraYear);
-        eraYear_ = eraYear;
-        eraValid_ = true;
+        m_eraYear = eraYear;
+        m_eraValid = true;
     }
     LunarMonth = lunar.month;
     leapMonth = lunar.leap;
     lunarDay = lunar.day;
-    if (now.month != names_.month)
+    if (now.month != m_names.month)
         CnMonthText = LunarMonthText(lunar.month, lunar.leap);
-    if (now.monthCycle != names_.monthCycle)
+    if (now.monthCycle != m_names.monthCycle)
         MonthGanZhiText = GanZhiName(now.monthCycle);
-    if (now.day != names_.day)
+    if (now.day != m_names.day)
         CnDayText = LunarDayName(lunar.day);
-    if (now.dayCycle != names_.dayCycle)
+    if (now.dayCycle != m_names.dayCycle)
         DayGanZhiText = GanZhiName(now.dayCycle);
-    if (now.constellation != names_.constellation)
+    if (now.constellation != m_names.constellation)
         ConstellationText = ConstellationName(now.constellation);
-    names_ = now;
+    m_names = now;
     HolidayText = holidayName(m, d, weekdayOf(date));
     CnHolidayText = CnHolidayOf(lunar.month, lunar.day, date);
     if (facts.term < 0)

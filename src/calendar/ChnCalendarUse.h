@@ -60,14 +60,14 @@ public:
 private:
     // Inputs of the texts kept from the previous call: a text is built again only when what
     // it names changed (the control sets one object to day after day).
-    int eraYear_ = 0;
-    bool eraValid_ = false;
+    int m_eraYear = 0;
+    bool m_eraValid = false;
     struct Names {
         int lunarYear, yearCycle, monthCycle, dayCycle, month, day, constellation;
         bool operator==(const Names &) const = default;
     };
     static constexpr int kNone = -1000000; // no value any field takes
-    Names names_{kNone, kNone, kNone, kNone, kNone, kNone, kNone};
+    Names m_names{kNone, kNone, kNone, kNone, kNone, kNone, kNone};
 };
 
 } // namespace tevuna::calendar

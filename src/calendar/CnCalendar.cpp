@@ -106,23 +106,6 @@ constexpr auto kGanZhi = [] {
     return names;
 }();
 
-// Leap-month count per year -849..2100 (year 0 holds the value of -1).
-constexpr auto kLeapCounts = [] {
-    std::array<std::int16_t, kMaxYear - kMinYear + 1> counts{};
-    int count = 0;
-    for (int year = kMinYear; year <= kMaxYear; ++year) {
-        const std::size_t i = static_cast<std::size_t>(year - kMinYear);
-        if (year == 0) {
-            counts[i] = static_cast<std::int16_t>(count);
-            continue;
-        }
-        if (kLeapTable[i] != '0')
-            ++count;
-        counts[i] = static_cast<std::int16_t>(count + (year >= 1200 && year <= 1499 ? 1 : 0));
-    }
-    return counts;
-}();
-
 // --- small helpers -----------------------------------------------------------------------
 
 constexpr int clampToInt(std::int64_t value)
