@@ -148,7 +148,7 @@ void TChnCalendar::afterMonthBuilt()
             qCInfo(lcCalendarView) << "select handler failed:" << caughtText();
         }
     }
-    renderBackground();
+    markBackgroundStale();
     redrawGrid();
     update();
 }
@@ -247,7 +247,7 @@ void TChnCalendar::resizeEvent(QResizeEvent *event)
 void TChnCalendar::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
-    p.drawImage(event->rect().topLeft(), m_background, event->rect());
+    p.drawImage(event->rect().topLeft(), backgroundLayer(), event->rect());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -270,7 +270,7 @@ void TChnCalendar::applyShowTitle()
         m_grid->setGeometry(2, 2, std::max(0, w - 4), std::max(0, h - 4));
     layoutGrid();
     updateTitleTexts();
-    renderBackground();
+    markBackgroundStale();
     redrawGrid();
     update();
 }
@@ -472,7 +472,7 @@ void TChnCalendar::setAlphaBlend(int value)
 
 void TChnCalendar::repaintBackground()
 {
-    renderBackground();
+    markBackgroundStale();
     update();
     m_grid->update();
 }
@@ -482,9 +482,13 @@ void TChnCalendar::redrawGrid()
     m_grid->update();
 }
 
-void TChnCalendar::renderBackground()
+const QImage &TChnCalendar::backgroundLayer() const
 {
-    m_background = renderBackgroundLayer(m_look, m_model, font(), size(), m_grid->geometry());
+    if (m_backgroundStale) {
+        m_background = renderBackgroundLayer(m_look, m_model, font(), size(), m_grid->geometry());
+        m_backgroundStale = false;
+    }
+    return m_background;
 }
 
 } // namespace tevuna

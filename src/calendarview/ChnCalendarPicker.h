@@ -203,8 +203,9 @@ public:
     // What the drawing properties are set to.
     const CalendarLook &look() const { return m_look; }
     TChnDayGrid *dayGrid() const { return m_grid; }
-    // The pre-rendered background layer that painting copies.
-    const QImage &backgroundLayer() const { return m_background; }
+    // The pre-rendered background layer that painting copies; rendered when first needed
+    // after a change, so a run of changes (as while the window is being built) renders once.
+    const QImage &backgroundLayer() const;
     // Whether a press on the day grid has happened since the pointer last left a part of the
     // control.
     bool mousePressed() const { return m_mousePressed; }
@@ -253,7 +254,8 @@ private:
     void buildMenus();
     void applyShowTitle();
     void layoutGrid();
-    void renderBackground();
+    // The background layer no longer matches the control: it is rendered again when needed.
+    void markBackgroundStale() { m_backgroundStale = true; }
     void repaintBackground();
     void redrawGrid();
     void afterMonthBuilt();
@@ -271,7 +273,7 @@ private:
     void clearMousePressed() override;
     void gridContextMenu(QPoint globalPos) override;
     QString gridToolTip(QPoint cell) const override;
-    const QImage &gridBackground() const override { return m_background; }
+    const QImage &gridBackground() const override { return backgroundLayer(); }
     void drawGridCell(QPainter &p, const CellToDraw &cell) override;
 
     ChnCalendarPickerModel m_model;
@@ -282,7 +284,8 @@ private:
     bool m_handlerFailed = false;
     bool m_showTitle = false;
 
-    QImage m_background; // the background layer
+    mutable QImage m_background; // the background layer
+    mutable bool m_backgroundStale = true;
 
     TChnDayGrid *m_grid = nullptr;
     QLabel *m_lblToday = nullptr;
