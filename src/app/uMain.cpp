@@ -31,6 +31,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QSvgRenderer>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
@@ -75,6 +76,28 @@ QPixmap picture(const QString &name, QSize size)
 {
     return artwork(QStringLiteral(":/artwork/%1.svg").arg(name), size);
 }
+
+// The window's background picture, drawn from its vector source into the label's area inside
+// its border on each paint: it is a gradient, and a full-window picture of it (or one scaled up
+// on every paint) cost a megabyte and more.
+class BackgroundLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        {
+            QPainter p(this);
+            m_picture.render(&p, QRectF(contentsRect()));
+        }
+        QLabel::paintEvent(event); // the border
+    }
+
+private:
+    QSvgRenderer m_picture{QStringLiteral(":/artwork/background.svg")};
+};
 
 // The browser of the web panel. Its page region starts where the panel's visible area does,
 // and its text wraps to that area's width, so nothing the user needs lies outside it.
@@ -176,10 +199,8 @@ void TMainFrm::buildControls()
     resize(kDesignSize);
 
     // Under everything: the background drags the window and resets the chrome.
-    imgBG = new QLabel(this);
+    imgBG = new BackgroundLabel(this);
     imgBG->setObjectName(QStringLiteral("imgBG"));
-    imgBG->setPixmap(picture(QStringLiteral("background"), QSize(416, 289)));
-    imgBG->setScaledContents(true);
     // The picture is transparent at the window's edge: the 1-pixel border under it shows.
     imgBG->setFrameStyle(QFrame::Box | QFrame::Plain);
     imgBG->setLineWidth(1);
