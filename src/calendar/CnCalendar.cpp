@@ -289,6 +289,8 @@ std::vector<MonthEntry>
 buildMonthIndex()
 {
     std::vector<MonthEntry> months;
+    // At most 13 months a year and the end mark: one allocation, not a doubling series.
+    months.reserve(static_cast<std::size_t>(kMaxYear - data::kLunarFirstYear + 1) * 13 + 1);
     for (int lunarYear = data::kLunarFirstYear; lunarYear <= kMaxYear;
          lunarYear = nextYear(lunarYear)) {
         const TableYear year = tableYear(lunarYear);
