@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -75,7 +76,6 @@ void TChnCalendar::createWindow()
     if (m_windowCreated)
         return;
     m_windowCreated = true;
-    buildMenus();
     m_grid->setRowHeight(0, kHeaderHeight);
     m_grid->setColumnWidth(0, m_look.showWeekNum ? kWeekNumWidth : kNoWeekNumWidth);
     layoutGrid();
@@ -248,6 +248,11 @@ void TChnCalendar::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
     p.drawImage(event->rect().topLeft(), backgroundLayer(), event->rect());
+    // The year and month menus (some 400 entries) are not part of the first frame.
+    if (!m_menusQueued) {
+        m_menusQueued = true;
+        QTimer::singleShot(0, this, &TChnCalendar::buildMenus);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -279,6 +279,8 @@ private:
     ChnCalendarPickerModel m_model;
     CalendarLook m_look;
     bool m_windowCreated = false;
+    bool m_menusQueued = false;
+    bool m_menusBuilt = false;
     bool m_selectionGuard = false;
     bool m_mousePressed = false;
     bool m_handlerFailed = false;

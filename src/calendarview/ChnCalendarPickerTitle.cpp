@@ -149,6 +149,9 @@ void TChnCalendar::createMenus()
 
 void TChnCalendar::buildMenus()
 {
+    if (m_menusBuilt)
+        return;
+    m_menusBuilt = true;
     QFont bold = m_menuMonth->font();
     bold.setBold(true);
     const auto addToday = [this, &bold](QMenu *menu, const char *name) {
@@ -265,6 +268,8 @@ bool TChnCalendar::eventFilter(QObject *watched, QEvent *event)
     else if (watched == m_lblYear || watched == m_lblYearSign)
         menu = m_menuYear;
     if (menu) {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::ContextMenu)
+            buildMenus();
         if (event->type() == QEvent::MouseButtonPress) {
             const auto *e = static_cast<QMouseEvent *>(event);
             if (e->button() == Qt::LeftButton) {
@@ -290,8 +295,10 @@ bool TChnCalendar::eventFilter(QObject *watched, QEvent *event)
 void TChnCalendar::gridContextMenu(QPoint globalPos)
 {
     // The title bar offers the year menu while it shows; without it, the grid does.
-    if (!m_showTitle && m_menuYear)
+    if (!m_showTitle && m_menuYear) {
+        buildMenus();
         m_menuYear->popup(globalPos);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

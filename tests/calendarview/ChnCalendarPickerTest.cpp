@@ -490,6 +490,8 @@ QAction *action(const TChnCalendar &w, const char *name)
 TEST_F(Control, TheMonthMenuHasTodayAndTheTwelveChineseMonthNames)
 {
     make(at(2015, 1, 31));
+    // The menus are filled just after the control's first frame.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->findChild<QMenu *>("MenuMonth")->isEmpty(); }));
     const QList<QAction *> entries = w->findChild<QMenu *>("MenuMonth")->actions();
     ASSERT_EQ(entries.size(), 14);
     EXPECT_EQ(entries[0]->objectName(), "MenuMonth_ToDay");
@@ -515,6 +517,7 @@ TEST_F(Control, TheYearMenuOffersTheDecadeYearsFrom10AndEveryYearFrom1900)
 {
     make(at(2015, 1, 31));
     auto *menu = w->findChild<QMenu *>("MenuYear");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->isEmpty(); }));
     const QList<QAction *> entries = menu->actions();
     ASSERT_EQ(entries.size(), 24);
     EXPECT_EQ(entries[0]->objectName(), "MenuYear_ToDay");
@@ -579,7 +582,9 @@ TEST_F(Control, WindowCreationGoesToTodayAndShowsTheTitle)
     EXPECT_EQ(events, QStringList{"Change"});
     EXPECT_TRUE(fresh.ShowTitle());
     EXPECT_EQ(fresh.dayGrid()->geometry(), QRect(8, 40, 298, 186));
-    EXPECT_EQ(fresh.findChild<QMenu *>("MenuMonth")->actions().size(), 14);
+    // The menus are filled just after the first frame.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return fresh.findChild<QMenu *>("MenuMonth")->actions().size() == 14; }));
 
     // A date chosen before the window exists is kept.
     TChnCalendar early;
