@@ -2,7 +2,8 @@
 # The calendar's marks as a user meets them, with real X input under openbox at 100 % and
 # 200 %: a holiday calendar imported through the options menu and the real file dialog puts
 # its 休 and 班 badges into the shown month at once and its days into Data/Holidays.ini; a memo
-# typed and left shows its day's dot. The screen is judged by the badges' and the dot's colours
+# typed and left shows its day's dot; the month menu takes the calendar to the month chosen
+# (seen through the day a memo typed next is kept under). The screen is judged by the badges' and the dot's colours
 # in a grab of the main window; screenshots go to the folder given second.
 set -euo pipefail
 program=$1
@@ -109,6 +110,29 @@ for scale in 1 2; do
   [ "$dots" -ge $((dots_before + 8 * scale * scale)) ] ||
     fail "no memo dot after typing on day $memo_day ($dots_before then $dots pixels)"
   echo "ok ($scale): a memo typed and left shows its day's dot"
+
+  # The month menu on the month's label (filled just after the first frame): 今日, then 一月,
+  # then 二月 (一月 in February). A memo typed next belongs to that day of the month chosen.
+  if [ "$month" = 02 ]; then keys=(Down Down Return) chosen=01; else keys=(Down Down Down Return) chosen=02; fi
+  moved=
+  for try in 1 2 3; do
+    if open_menu 335 95; then
+      xdotool key --delay 300 "${keys[@]}"
+      sleep 1
+      click_main 527 400 # the memo box
+      xdotool type --delay 60 "feb$scale"
+      sleep 0.5
+      rm -rf "$work/check"
+      QT_QPA_PLATFORM=offscreen "$program" --export "$work/check" >/dev/null || fail "export"
+      if grep -qx "feb$scale" "$work/check/$year-$chosen-"*.md 2>/dev/null; then
+        moved=1
+        break
+      fi
+    fi
+    xdotool key Escape
+  done
+  [ -n "$moved" ] || fail "the month menu did not take the calendar to month $chosen: $(ls "$work/check")"
+  echo "ok ($scale): the month menu takes the calendar to the month chosen"
 
   kill "$program_pid"
   wait "$program_pid" 2>/dev/null || true

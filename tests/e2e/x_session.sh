@@ -108,11 +108,12 @@ enter_file_name() {
   done
   fail "the file dialog stayed open for $name"
 }
-# Opens the options menu by a click on its label in the main window ($main) and waits for its
-# popup to map: keys pressed before it shows go to the main window. False when none showed.
+# Opens a menu by a click on the main window ($main) at a point in its design pixels (the
+# options menu's label unless given) and waits for its popup to map: keys pressed before it
+# shows go to the main window. False when none showed.
 open_menu() {
-  local scale=${QT_SCALE_FACTOR:-1} popup
-  xdotool mousemove --window "$main" --sync $((612 * scale)) $((62 * scale))
+  local scale=${QT_SCALE_FACTOR:-1} popup x=${1:-612} y=${2:-62}
+  xdotool mousemove --window "$main" --sync $((x * scale)) $((y * scale))
   xdotool click 1
   for _ in $(seq 100); do
     popup=$(xdotool search --all --onlyvisible --pid "$program_pid" "" 2>/dev/null |
