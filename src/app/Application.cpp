@@ -18,10 +18,8 @@ namespace tevuna {
 namespace {
 
 // The wallpaper windows say what the user must read; the application shows it.
-template <typename Window> void showMessagesOf(Window *window)
+template <typename Window> void showErrorsOf(Window *window)
 {
-    QObject::connect(window, &Window::messageForUser,
-                     [](const QString &text) { Reporter::current().message(text); });
     QObject::connect(window, &Window::errorForUser, [](const QString &text) { reportError(text); });
 }
 
@@ -102,7 +100,9 @@ TPicSelFrm *Application::picSelFrm()
 {
     if (!m_picSelFrm && m_mainForm) {
         m_picSelFrm = std::make_unique<TPicSelFrm>(m_mainForm.get());
-        showMessagesOf(m_picSelFrm.get());
+        showErrorsOf(m_picSelFrm.get());
+        QObject::connect(m_picSelFrm.get(), &TPicSelFrm::messageForUser,
+                         [](const QString &text) { Reporter::current().message(text); });
     }
     return m_picSelFrm.get();
 }
@@ -111,7 +111,7 @@ TInforFrm *Application::inforFrm()
 {
     if (!m_inforFrm && m_mainForm) {
         m_inforFrm = std::make_unique<TInforFrm>(m_mainForm.get());
-        showMessagesOf(m_inforFrm.get());
+        showErrorsOf(m_inforFrm.get());
     }
     return m_inforFrm.get();
 }

@@ -33,9 +33,8 @@ public:
     QPushButton *btnClose = nullptr;
 
 signals:
-    // What the user must read: a refusal, as a plain message, or a failure, as an error
-    // report. The window shows nothing itself; its owner passes these on.
-    void messageForUser(const QString &text);
+    // A failure the user must read, as an error report (the answer could not be kept). The
+    // window shows nothing itself; its owner passes it on.
     void errorForUser(const QString &text);
 
 protected:
