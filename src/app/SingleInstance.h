@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QLocalServer>
+#include "app/LocalChannel.h"
+
 #include <QLockFile>
 #include <QObject>
 #include <QString>
@@ -37,12 +38,12 @@ signals:
     void activationRequested();
 
 private:
-    void serve();
+    QByteArray answer(const QByteArray &line);
 
     QString m_folder;
     QString m_serverName;
     QLockFile m_lock;
-    QLocalServer m_server;
+    LocalChannelServer m_channel{[this](const QByteArray &line) { return answer(line); }};
     std::function<QString(const QString &)> m_handler;
 };
 
