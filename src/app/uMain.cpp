@@ -192,7 +192,6 @@ void TMainFrm::buildControls()
 {
     setObjectName(QStringLiteral("MainFrm"));
     setWindowTitle(applicationTitle());
-    setWindowIcon(QIcon(QStringLiteral(":/artwork/tevuna.svg")));
     // No title bar of the platform's own: the window draws its chrome and is dragged by its
     // background; the desktop still resizes it by its edges.
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -661,10 +660,14 @@ Qt::Edges TMainFrm::sizingEdges(QPoint pos) const
     return edges;
 }
 
-void TMainFrm::loadStartPage()
+void TMainFrm::afterFirstFrame()
 {
     if (webLink->source().isEmpty())
         webLink->setSource(QUrl(QStringLiteral("qrc:/pages/start.html")));
+    // The window draws no title bar: only the taskbar shows the icon, and rendering it in the
+    // sizes the desktop is offered (through the vector picture plug-in) can wait as well.
+    if (windowIcon().isNull())
+        setWindowIcon(QIcon(QStringLiteral(":/artwork/tevuna.svg")));
 }
 
 void TMainFrm::paintEvent(QPaintEvent *)
@@ -673,8 +676,8 @@ void TMainFrm::paintEvent(QPaintEvent *)
         m_painted = true;
         startupStep("first frame painted");
         // The page lays out a good deal of Chinese text in two weights: the panel shows
-        // white for the moment the first frame is on the screen.
-        QTimer::singleShot(0, this, &TMainFrm::loadStartPage);
+        // white for the moment the first frame is on the screen, the taskbar no icon.
+        QTimer::singleShot(0, this, &TMainFrm::afterFirstFrame);
     }
     // The frame under everything: white fill, light blue border.
     QPainter p(this);

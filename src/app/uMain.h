@@ -213,8 +213,8 @@ private:
     void buildControls();
     void FormCreate();
     void FormShow();
-    // The web panel's start page, once the first frame has been painted.
-    void loadStartPage();
+    // The web panel's start page and the window's icon, once the first frame has been painted.
+    void afterFirstFrame();
     void LoadWindowSettings();
     void SaveWindowSettings();
     void ChnCalendar1Change();

@@ -557,6 +557,9 @@ TEST(WebPanel, ShowsTheStartPageFromThePanelsCorner)
     EXPECT_EQ(win.w->webLink->viewport()->mapTo(win.w->pnlWeb, QPoint(0, 0)), QPoint(0, 0));
     // Its text fits the visible height, so no scrolling is needed to read it.
     EXPECT_LE(win.w->webLink->document()->size().height(), 250);
+    // The window's icon for the taskbar is set in the same step.
+    EXPECT_FALSE(win.w->windowIcon().isNull());
+    EXPECT_FALSE(win.w->windowIcon().pixmap(32).isNull());
 }
 
 TEST(WebPanel, RightClicksShowNoMenu)
