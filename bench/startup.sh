@@ -40,6 +40,17 @@ for i in $(seq 0 "$runs"); do
     for n in 0 1 2 3 4; do fig[$who-${names[n]}]+="${row[n]} "; done
   done
 done
+# A start that shows a memo of today: its text is laid out (and shaped) before the first frame.
+memo_home="$home/with-memo"
+mkdir -p "$memo_home/import"
+printf '今天开会，带上 AV 设备和 Tevuna 的说明。\n第二行\n' >"$memo_home/import/$(date +%F).md"
+TEVUNA_HOME="$memo_home" "$program" --import "$memo_home/import" >/dev/null
+for i in $(seq 0 "$runs"); do
+  read -r -a row < <(TEVUNA_HOME="$memo_home" TEVUNA_SCREENSHOT="$home/memo.png" measure "$program")
+  [ "$i" -gt 0 ] || continue
+  fig[memo-ms]+="${row[0]} "
+  fig[memo-peak]+="${row[1]} "
+done
 for key in "${!fig[@]}"; do
   # shellcheck disable=SC2086
   fig[$key]=$(median ${fig[$key]})
@@ -52,5 +63,7 @@ echo "peak memory by the first frame: program $(mib "${fig[app-peak]}") MiB," \
 echo "  resident then, anonymous + file-backed (fonts and libraries, shared and reclaimable):" \
   "program $(mib "${fig[app-anon]}") + $(mib "${fig[app-files]}") MiB," \
   "bare window $(mib "${fig[bare-anon]}") + $(mib "${fig[bare-files]}") MiB"
+echo "with a memo of today in the memo box: program ${fig[memo-ms]} ms, $(mib "${fig[memo-peak]}") MiB" \
+  "by the first frame"
 echo "peak memory of the whole run (with the saved picture): program $(mib "${fig[app-run]}") MiB," \
   "bare window $(mib "${fig[bare-run]}") MiB"

@@ -113,6 +113,9 @@ public:
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setOpenLinks(false);
+        QFont page = font();
+        page.setStyleStrategy(QFont::PreferDefault);
+        setFont(page);
     }
 };
 
@@ -196,6 +199,13 @@ void TMainFrm::buildControls()
     // background; the desktop still resizes it by its edges.
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     resize(kDesignSize);
+    // The window's own texts (Chinese, digits, signs) draw the same without shaping: the
+    // shaping library and the faces' substitution tables then stay unloaded until a text
+    // needs them (1.8 MiB before the first frame), and the calendar repaints faster. The
+    // memo box and the web panel shape theirs.
+    QFont ownTexts = font();
+    ownTexts.setStyleStrategy(QFont::PreferNoShaping);
+    setFont(ownTexts);
 
     // Under everything: the background drags the window and resets the chrome.
     imgBG = new BackgroundLabel(this);

@@ -59,7 +59,11 @@ MemoBox::MemoBox(QWidget *parent) : QTextEdit(parent)
     // A line without a break opportunity (a pasted URL, a megabyte of one word) still wraps,
     // instead of being laid out as one endless line.
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    setFont(pixelFont(QStringLiteral("宋体"), 15));
+    QFont memoFont = pixelFont(QStringLiteral("宋体"), 15);
+    // The user's text is always shaped (kerning, emoji sequences, other scripts), whatever
+    // the window around the box prefers for its own texts.
+    memoFont.setStyleStrategy(QFont::PreferDefault);
+    setFont(memoFont);
     setSchemeColor({});
 
     pmDeskTopMonCal = new QMenu(this);

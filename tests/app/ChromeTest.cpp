@@ -4,6 +4,7 @@
 #include "app/uMain.h"
 #include "base/Clock.h"
 #include "base/ImageLabel.h"
+#include "calendarview/ChnCalendarPicker.h"
 #include "notes/MemoBox.h"
 #include "support/TestSupport.h"
 
@@ -16,6 +17,7 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTextLayout>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
@@ -544,6 +546,34 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"help_link", "tevuna:help", "<title>Tevuna桌面日历 帮助说明</title>"},
         PageCase{"feedback_link", "tevuna:feedback", "<title>Tevuna桌面日历 意见反馈</title>"}),
     [](const auto &p) { return std::string(p.param.name); });
+
+double advance(QFont font, QFont::StyleStrategy strategy)
+{
+    font.setStyleStrategy(strategy);
+    QTextLayout layout(QStringLiteral("AVTo"), font);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    return line.naturalTextWidth();
+}
+
+// The window's own texts draw the same unshaped, and cheaper; what the user writes and the
+// page keep their kerning (and emoji sequences, other scripts).
+TEST(Texts, TheWindowsOwnTextsAreUnshapedTheMemoAndThePageShaped)
+{
+    Window win;
+    const QList<const QWidget *> own{win.w->ChnCalendar1, win.w->lblDateTime, win.w->lblSet};
+    for (const QWidget *widget : own)
+        EXPECT_TRUE(widget->font().styleStrategy() & QFont::PreferNoShaping)
+            << widget->objectName().toStdString();
+    const QList<const QWidget *> shaped{win.w->rdtAbc, win.w->webLink};
+    for (const QWidget *widget : shaped) {
+        const QFont font = widget->font();
+        EXPECT_EQ(advance(font, font.styleStrategy()), advance(font, QFont::PreferDefault));
+        EXPECT_LT(advance(font, font.styleStrategy()), advance(font, QFont::PreferNoShaping) - 1)
+            << widget->objectName().toStdString() << ": A-V and T-o are kerned";
+    }
+}
 
 TEST(WebPanel, ShowsTheStartPageFromThePanelsCorner)
 {
