@@ -8,6 +8,7 @@
 #include "base/Log.h"
 #include "base/QtTranslation.h"
 #include "base/Reporter.h"
+#include "calendar/CnCalendar.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -16,6 +17,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <thread>
 
 namespace {
 
@@ -118,7 +120,20 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
 
+    // Connecting to the display keeps this thread waiting for a while: meanwhile another core
+    // reads the font configuration and fills the calendar's month index (any date does), both
+    // needed before the first frame.
+    std::thread ahead;
+    if (command.kind == Command::Kind::Window) {
+        ahead = std::thread([] {
+            tevuna::prepareFontConfiguration();
+            tevuna::calendar::LunarDate lunar;
+            tevuna::calendar::GregorianToLunar(2000, 1, 1, lunar);
+        });
+    }
     TevunaApplication qapp(argc, argv);
+    if (ahead.joinable())
+        ahead.join();
     tevuna::startupStep("application object");
     QApplication::setApplicationName(QString::fromLatin1(tevuna::appfolder::kApplicationName));
     QApplication::setApplicationDisplayName(tevuna::applicationTitle());

@@ -9,6 +9,9 @@
 #if TEVUNA_FONT_ALIASES
 #include <qpa/qplatformfontdatabase.h>
 #endif
+#if TEVUNA_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
 
 namespace tevuna {
 
@@ -80,6 +83,14 @@ void installFontSubstitutions()
         font.setFamilies({QStringLiteral("Microsoft YaHei")});
         QApplication::setFont(font);
     }
+}
+
+void prepareFontConfiguration()
+{
+#if TEVUNA_FONTCONFIG
+    // The configuration is made once per process; Qt's font database later finds it ready.
+    FcInit();
+#endif
 }
 
 QFont pixelFont(const QString &family, int pixels, bool bold)

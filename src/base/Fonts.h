@@ -11,6 +11,11 @@ namespace tevuna {
 // tooltips and Qt's own dialogs too. Call once the application object exists.
 void installFontSubstitutions();
 
+// Reads the platform's font configuration (its files and caches: a few milliseconds) ahead of
+// the first font, so that work can run on another core while the application connects to the
+// display. Safe on any thread; does nothing where there is no such configuration.
+void prepareFontConfiguration();
+
 // A face at a character height in pixels, as the windows are designed.
 QFont pixelFont(const QString &family, int pixels, bool bold = false);
 
