@@ -281,11 +281,18 @@ void LocalChannelServer::close()
 bool sendToLocalChannel(const QString &name, const QByteArray &bytes, int connectTimeoutMs,
                         QByteArray *answer, int answerTimeoutMs)
 {
+    const QByteArray path = socketPath(name);
     sockaddr_un address{};
-    if (!makeAddress(socketPath(name), address))
+    if (!makeAddress(path, address))
         return false;
     const QDeadlineTimer connectDeadline(connectTimeoutMs);
     for (;;) {
+        // The temporary folder is shared: a name another user put there is not our program's,
+        // and what a request says (the paths of files) is not for them.
+        struct stat found {};
+        if (::lstat(path.constData(), &found) == 0 &&
+            (!S_ISSOCK(found.st_mode) || found.st_uid != ::geteuid()))
+            return false;
         Descriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
         if (fd.get() < 0)
             return false;

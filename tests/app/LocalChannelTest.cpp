@@ -139,4 +139,24 @@ TEST(LocalChannel, ANameLeftByAStartThatDiedIsTakenOverAndOnlyTheUserMayOpenIt)
     EXPECT_FALSE(QFileInfo::exists(QString::fromLocal8Bit(path))) << "the name is removed";
 }
 
+#ifdef TEVUNA_LOCAL_CHANNEL_UNIX
+// The temporary folder is shared: requests (with the paths of files) never go to a name that
+// another user holds there.
+TEST(LocalChannel, ANameHeldByAnotherUserIsNotAsked)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a socket to another user needs root";
+    const QString name = freshName();
+    Recorder recorder;
+    LocalChannelServer server([&recorder](const QByteArray &line) { return recorder(line); });
+    ASSERT_TRUE(server.listen(name));
+    const QByteArray path = QFile::encodeName(QDir(QDir::tempPath()).filePath(name));
+    ASSERT_EQ(::chown(path.constData(), 65534, 65534), 0);
+    auto request = ask(name, "request\texport\t/home/me/notes.ics\n");
+    EXPECT_FALSE(serveUntil(request).ok);
+    EXPECT_TRUE(recorder.lines.isEmpty());
+    ::unlink(path.constData());
+}
+#endif
+
 } // namespace
