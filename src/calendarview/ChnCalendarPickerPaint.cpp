@@ -140,13 +140,27 @@ void gradientFill(QPainter &p, const QRect &r, const QColor &start, const QColor
 namespace {
 
 // The ink box of the reference glyphs relative to the baseline, per font; measuring it on
-// every cell would cost more than drawing the cell.
+// every cell would cost more than drawing the cell. Keyed by the font itself: its text key
+// is written out anew on each call, for every cell of every paint.
+struct InkBoxKey {
+    QFont font;
+    int dpi;
+    Ink ink;
+    bool operator==(const InkBoxKey &other) const
+    {
+        return dpi == other.dpi && ink == other.ink && font == other.font;
+    }
+};
+
+size_t qHash(const InkBoxKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.font, key.dpi, int(key.ink));
+}
+
 QRectF inkBox(const QFont &font, QPaintDevice *device, Ink ink)
 {
-    static QHash<QString, QRectF> cache;
-    const QString key = font.key() + QLatin1Char('|') +
-                        QString::number(device ? device->logicalDpiY() : 0) +
-                        (ink == Ink::Digits ? QLatin1String("|d") : QLatin1String("|h"));
+    static QHash<InkBoxKey, QRectF> cache;
+    const InkBoxKey key{font, device ? device->logicalDpiY() : 0, ink};
     const auto found = cache.constFind(key);
     if (found != cache.constEnd())
         return *found;
