@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include <poll.h>
 #include <sys/socket.h>
