@@ -1,6 +1,7 @@
 #include "app/Application.h"
 #include "app/Commands.h"
 #include "app/SingleInstance.h"
+#include "app/TerminationSignals.h"
 #include "app/uMain.h"
 #include "base/AppError.h"
 #include "base/AppFolder.h"
@@ -167,6 +168,10 @@ int main(int argc, char *argv[])
     if (!app.start())
         return 1;
     tevuna::TMainFrm *main = app.mainForm();
+    // kill, a logout without a session manager: what was typed is saved before the end.
+    tevuna::TerminationSignals termination;
+    QObject::connect(&termination, &tevuna::TerminationSignals::terminationRequested, main,
+                     &tevuna::TMainFrm::leave);
     QObject::connect(&instance, &tevuna::SingleInstance::activationRequested, main, [main] {
         main->showNormal();
         main->raise();

@@ -31,6 +31,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QSessionManager>
 #include <QSvgRenderer>
 #include <QTextBrowser>
 #include <QTimer>
@@ -400,6 +401,13 @@ void TMainFrm::buildControls()
     tmrDate->setInterval(kDateCheckIntervalMs);
     connect(tmrDate, &QTimer::timeout, this, &TMainFrm::tmrDateTimer);
     tmrDate->start();
+#if QT_CONFIG(sessionmanager)
+    // Logout and shutdown: what was typed is saved before the session ends.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
+        if (!commitSession([&manager] { return manager.allowsInteraction(); }))
+            manager.cancel();
+    });
+#endif
     layoutControls();
 }
 
@@ -492,13 +500,8 @@ void TMainFrm::SaveWindowSettings()
 void TMainFrm::img_close_highlightClick()
 {
     try {
-        SaveMemo();
-        if (m_memo.hasUnsaved()) {
-            // Ending now would lose them: the user can try again, or leave by the menu.
-            Reporter::current().message(
-                QStringLiteral("记事未能保存到数据库，程序暂不退出。请稍后再试。"));
+        if (!saveBeforeLeaving([] { return true; }))
             return;
-        }
         m_savedBounds.width = width();
         m_savedBounds.height = height();
         m_savedBounds.left = x();
@@ -512,7 +515,44 @@ void TMainFrm::img_close_highlightClick()
 
 void TMainFrm::N_ExitPrjClick()
 {
-    requestTermination();
+    leave();
+}
+
+void TMainFrm::leave()
+{
+    try {
+        if (saveBeforeLeaving([] { return true; }))
+            requestTermination();
+    } catch (const AppError &e) {
+        reportError(e.text());
+    }
+}
+
+bool TMainFrm::saveBeforeLeaving(const std::function<bool()> &mayAsk)
+{
+    // A second request to end while the user is being asked: the user insists.
+    if (m_terminating || m_askingToLeave)
+        return true;
+    saveShownMemo(true);
+    if (!m_memo.hasUnsaved() || m_leavingUnsaved || !mayAsk())
+        return true;
+    m_askingToLeave = true;
+    m_leavingUnsaved = Reporter::current().ask(
+        QStringLiteral("记事未能保存到数据库，现在退出会丢失刚才写下的内容。\n"
+                       "不退出时程序会稍后再试着保存。仍要退出吗？"),
+        QStringLiteral("仍然退出"), QStringLiteral("不退出"));
+    m_askingToLeave = false;
+    return m_leavingUnsaved;
+}
+
+bool TMainFrm::commitSession(const std::function<bool()> &mayAsk)
+{
+    try {
+        return saveBeforeLeaving(mayAsk);
+    } catch (const AppError &e) {
+        reportError(e.text());
+        return true;
+    }
 }
 
 void TMainFrm::requestTermination()
@@ -524,7 +564,20 @@ void TMainFrm::requestTermination()
 
 void TMainFrm::closeEvent(QCloseEvent *event)
 {
-    // The platform's close ends the application without saving anything.
+    // The window manager's close and the end of the session save what was typed; while the
+    // session ends, its commit has already asked.
+    if (!m_terminating) {
+        bool leave = true;
+        try {
+            leave = saveBeforeLeaving([] { return !qApp->isSavingSession(); });
+        } catch (const AppError &e) {
+            reportError(e.text());
+        }
+        if (!leave) {
+            event->ignore();
+            return;
+        }
+    }
     m_terminating = true;
     tmrAutoSave->stop();
     QWidget::closeEvent(event);

@@ -111,7 +111,14 @@ public:
     TaskOutcome runRequest(const Command &command);
     // Today's copy of the notes, once a day.
     void makeDailyCopy();
+    // 退出程序: what was typed is saved first, as on every way out.
     void N_ExitPrjClick();
+    // A way out from outside the window (a termination signal): the same as 退出程序.
+    void leave();
+    // The session ends (logout, shutdown): what was typed is saved. When it cannot be and the
+    // user may be asked (mayAsk is asked only then: it waits for the session manager), true
+    // only when the user still wants to leave.
+    bool commitSession(const std::function<bool()> &mayAsk);
     void tmrAutoSaveTimer();
 
     void LoadMemo();
@@ -138,6 +145,8 @@ public:
 
     int memoSchemeIndex() const { return m_memoSchemeIndex; }
     bool contentLoaded() const { return m_memo.contentLoaded(); }
+    // The program is ending: a way out was taken and not called off.
+    bool isEnding() const { return m_terminating; }
 
     QLabel *lblDateTime = nullptr;
     TChnCalendar *ChnCalendar1 = nullptr;
@@ -222,6 +231,10 @@ private:
     // Saves the memo box if the user changed it; only leaving the box, a date change and the
     // close put what the input method is still composing into the text first.
     void saveShownMemo(bool commitComposition);
+    // Saves the memo box before the program ends. True when nothing is left unsaved, or the
+    // user, told that it could not be saved, chose to leave anyway (asked only when mayAsk
+    // says the user may be asked).
+    bool saveBeforeLeaving(const std::function<bool()> &mayAsk);
     void showMemoDocument(std::unique_ptr<QTextDocument> document);
     enum class Look { Normal, Highlight, Down };
     void setChrome(Look close, Look mini);
@@ -266,6 +279,11 @@ private:
     QColor m_lastColor = Qt::black;
     // Set once the application is ending: nothing may be saved by a focus change after it.
     bool m_terminating = false;
+    // The question whether to leave without saving is open: another request to end ends.
+    bool m_askingToLeave = false;
+    // The user chose to leave without the memos that cannot be saved: the window's close that
+    // follows (at the session's end) does not ask again.
+    bool m_leavingUnsaved = false;
     // The platform window whose mouse events the chrome sees first.
     QPointer<QWindow> m_chromeWindow;
     // The button of a press the chrome took: its release is the chrome's too.

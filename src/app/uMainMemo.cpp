@@ -94,6 +94,8 @@ void TMainFrm::tmrAutoSaveTimer()
 {
     if (m_terminating)
         return;
+    // Still running: a session end the user had agreed to lose the memos for was called off.
+    m_leavingUnsaved = false;
     // A word still being composed stays the input method's: the committed text is saved.
     if (m_memoSchemeIndex != 0 && m_memo.contentLoaded())
         saveShownMemo(false);

@@ -24,6 +24,8 @@ public:
     virtual void error(const QString &text) = 0;
     // A short notice that must not block the user (shown once, dismissed by itself or a click).
     virtual void notice(const QString &text) = 0;
+    // A question with two answers, the safe one (`no`) the default; true for `yes`.
+    virtual bool ask(const QString &text, const QString &yes, const QString &no) = 0;
 
     static Reporter &current();
     // Installs a reporter (not owned); nullptr returns to message boxes.
@@ -45,6 +47,12 @@ public:
     void message(const QString &text) override { texts << text; }
     void error(const QString &text) override { texts << text; }
     void notice(const QString &text) override { texts << text; }
+    // Nobody is at the window to answer: the safe answer.
+    bool ask(const QString &text, const QString &, const QString &) override
+    {
+        texts << text;
+        return false;
+    }
 
     QStringList texts;
 
@@ -66,6 +74,7 @@ public:
     void message(const QString &text) override;
     void error(const QString &text) override;
     void notice(const QString &text) override;
+    bool ask(const QString &text, const QString &yes, const QString &no) override;
 };
 
 } // namespace tevuna

@@ -96,6 +96,10 @@ void MemoBox::setMemoDocument(QTextDocument *document)
     if (mode == QTextOption::WrapAnywhere)
         setWordWrapMode(mode);
     setDocument(document);
+    // The box carries the format at the old caret into the new document: a colour given to
+    // one day's text would colour everything typed on the next. A fresh caret takes the
+    // format of the memo's own text, or the box's default in an empty memo.
+    setTextCursor(QTextCursor(document));
     setWordWrapMode(mode);
 }
 

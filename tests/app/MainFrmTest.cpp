@@ -215,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PromptCase{"empty", "", true, "List index out of bounds (0)"}),
     [](const auto &p) { return std::string(p.param.name); });
 
-TEST_F(MainWindow, CloseImageSavesMemoAndBoundsButExitSavesNothing)
+TEST_F(MainWindow, ExitSavesTheMemoAndTheCloseImageTheBoundsToo)
 {
     TMainFrm *w = start();
     w->show();
@@ -227,8 +227,11 @@ TEST_F(MainWindow, CloseImageSavesMemoAndBoundsButExitSavesNothing)
 
     w = start();
     w->show();
-    EXPECT_EQ(w->rdtAbc->toPlainText(), QString());
-    w->rdtAbc->insertAtCaret(QStringLiteral("周六 爬山"));
+    EXPECT_EQ(w->rdtAbc->toPlainText(), QStringLiteral("周六 爬山"));
+    QTextCursor end = w->rdtAbc->textCursor();
+    end.movePosition(QTextCursor::End);
+    w->rdtAbc->setTextCursor(end);
+    w->rdtAbc->insertAtCaret(QStringLiteral("，带水"));
     // Partly off the screen: kept exactly, never clamped.
     w->setGeometry(-120, 50, 820, 560);
     // Through the chrome: hover shows the highlight, a click on it closes with saving.
@@ -244,7 +247,7 @@ TEST_F(MainWindow, CloseImageSavesMemoAndBoundsButExitSavesNothing)
 
     w = start();
     w->show();
-    EXPECT_EQ(w->rdtAbc->toPlainText(), QStringLiteral("周六 爬山"));
+    EXPECT_EQ(w->rdtAbc->toPlainText(), QStringLiteral("周六 爬山，带水"));
     EXPECT_EQ(w->geometry(), QRect(-120, 50, 820, 560));
 }
 

@@ -14,10 +14,13 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include <functional>
 
 using namespace tevuna;
 
@@ -162,17 +165,127 @@ TEST_F(Memo, AFailedSaveKeepsTheTextRetriesAndSaysSoOnce)
     EXPECT_TRUE(test::reporter().notices.isEmpty());
 }
 
-TEST_F(Memo, TheCloseImageDoesNotEndWhileAMemoIsUnsaved)
+// Every way out saves what was typed first. When it cannot be saved the user is asked, and
+// "不退出" keeps the window, the text and the window settings as they were.
+struct WayOut {
+    const char *name;
+    std::function<void(TMainFrm *)> leave;
+};
+
+class WaysOut : public Memo, public ::testing::WithParamInterface<WayOut>
+{};
+
+TEST_P(WaysOut, SaveWhatWasTypedFirst)
+{
+    type(QStringLiteral("买菜"));
+    GetParam().leave(w);
+    EXPECT_EQ(stored("20100601"), QStringLiteral("买菜"));
+    EXPECT_TRUE(test::reporter().questions.isEmpty());
+    EXPECT_TRUE(w->isEnding());
+}
+
+TEST_P(WaysOut, AskWhenTheMemoCannotBeSavedAndStayOnNo)
 {
     sql("ALTER TABLE UserCon RENAME TO Away");
     type(QStringLiteral("重要"));
-    w->img_close_highlightClick();
-    EXPECT_EQ(test::reporter().messages.size(), 1);
+    GetParam().leave(w);
+    EXPECT_EQ(test::reporter().questions.size(), 1);
+    EXPECT_FALSE(w->isEnding());
+    EXPECT_EQ(w->rdtAbc->toPlainText(), QStringLiteral("重要"));
     EXPECT_EQ(home.readFile(QStringLiteral("Data/FormSize.ini")),
               QByteArray("1\r\n750\r\n500\r\n0\r\n0\r\n"));
+
+    // Once the notes can be written again, the next try saves and ends without a question.
     sql("ALTER TABLE Away RENAME TO UserCon");
-    w->img_close_highlightClick();
+    test::reporter().clear();
+    GetParam().leave(w);
     EXPECT_EQ(stored("20100601"), QStringLiteral("重要"));
+    EXPECT_TRUE(test::reporter().questions.isEmpty());
+    EXPECT_TRUE(w->isEnding());
+}
+
+TEST_P(WaysOut, LeaveAnywayWhenTheUserSaysSo)
+{
+    sql("ALTER TABLE UserCon RENAME TO Away");
+    type(QStringLiteral("不要了"));
+    test::reporter().answer = true;
+    GetParam().leave(w);
+    EXPECT_EQ(test::reporter().questions.size(), 1);
+    EXPECT_TRUE(w->isEnding());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Memo, WaysOut,
+    ::testing::Values(WayOut{"close_image", [](TMainFrm *w) { w->img_close_highlightClick(); }},
+                      WayOut{"exit_menu", [](TMainFrm *w) { w->N_ExitPrj->trigger(); }},
+                      WayOut{"window_manager_close", [](TMainFrm *w) { w->close(); }},
+                      WayOut{"termination_signal", [](TMainFrm *w) { w->leave(); }},
+                      WayOut{"session_end",
+                             [](TMainFrm *w) {
+                                 // The session manager ends the program once every client agreed.
+                                 if (w->commitSession([] { return true; }))
+                                     w->close();
+                             }}),
+    [](const auto &p) { return std::string(p.param.name); });
+
+TEST_F(Memo, ASessionEndWithoutTheUserSavesAndNeverAsks)
+{
+    sql("ALTER TABLE UserCon RENAME TO Away");
+    type(QStringLiteral("重要"));
+    bool asked = false;
+    EXPECT_TRUE(w->commitSession([&] {
+        asked = true;
+        return false;
+    }));
+    EXPECT_TRUE(asked) << "the session manager is asked whether the user may be asked";
+    EXPECT_TRUE(test::reporter().questions.isEmpty());
+    sql("ALTER TABLE Away RENAME TO UserCon");
+    EXPECT_TRUE(w->commitSession([] { return true; }));
+    EXPECT_EQ(stored("20100601"), QStringLiteral("重要"));
+}
+
+// The text colour of every character of a document; invalid where none is given.
+QList<QColor> coloursOf(const QTextDocument &doc)
+{
+    QList<QColor> colours;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            const QColor colour = format.hasProperty(QTextFormat::ForegroundBrush)
+                                      ? format.foreground().color()
+                                      : QColor();
+            for (int i = 0; i < it.fragment().length(); ++i)
+                colours << colour;
+        }
+    return colours;
+}
+
+TEST_F(Memo, AColourStaysWithTheTextItWasGiven)
+{
+    w->chooseColor = [](const QColor &) { return QColor(255, 0, 0); };
+    type(QStringLiteral("红字"));
+    w->rdtAbc->selectAll();
+    w->imgRedColorClick();
+    type(QStringLiteral("也红"));
+    // An empty day starts from the box's own format, also after the notes were put back.
+    moveTo(QDate(2010, 6, 2));
+    type(QStringLiteral("黑字"));
+    moveTo(QDate(2010, 6, 1));
+    moveTo(QDate(2010, 6, 3));
+    type(QStringLiteral("也是黑字"));
+    moveTo(QDate(2010, 6, 4));
+
+    const auto coloursStored = [this](const char *key) {
+        QByteArray bytes;
+        QTextDocument doc;
+        EXPECT_TRUE(app->dataModule()->loadMemoData(QString::fromLatin1(key), &bytes));
+        memodoc::decode(bytes, &doc);
+        return coloursOf(doc);
+    };
+    EXPECT_EQ(stored("20100601"), QStringLiteral("红字也红"));
+    EXPECT_EQ(coloursStored("20100601"), QList<QColor>(4, QColor(255, 0, 0)));
+    for (const char *key : {"20100602", "20100603"})
+        EXPECT_FALSE(coloursStored(key).contains(QColor(255, 0, 0))) << key;
 }
 
 TEST_F(Memo, InsertionAidsWriteAtTheCaretWithOrWithoutTheFocus)

@@ -27,16 +27,26 @@ public:
     void message(const QString &text) override { messages << text; }
     void error(const QString &text) override { errors << text; }
     void notice(const QString &text) override { notices << text; }
+    // Records the question and gives the answer a test set beforehand (no, unless told).
+    bool ask(const QString &text, const QString &, const QString &) override
+    {
+        questions << text;
+        return answer;
+    }
     void clear()
     {
         messages.clear();
         errors.clear();
         notices.clear();
+        questions.clear();
+        answer = false;
     }
 
     QStringList messages;
     QStringList errors;
     QStringList notices;
+    QStringList questions;
+    bool answer = false;
 };
 
 RecordingReporter &reporter();
