@@ -11,6 +11,7 @@
 #include "base/LineFile.h"
 #include "base/Log.h"
 #include "base/Reporter.h"
+#include "base/WindowPlace.h"
 #include "calendarview/ChnCalendarPicker.h"
 #include "notes/MemoBox.h"
 #include "wallpaper/uGlobal.h"
@@ -445,6 +446,8 @@ void TMainFrm::showEvent(QShowEvent *event)
     if (QWindow *window = windowHandle(); window && window != m_chromeWindow) {
         m_chromeWindow = window;
         window->installEventFilter(this);
+        // Menus and dialogs open from where the desktop really put the window.
+        keepWindowPlaceTrue(this);
     }
     if (!m_shown) {
         m_shown = true;

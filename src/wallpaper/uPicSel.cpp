@@ -5,6 +5,7 @@
 #include "base/Fonts.h"
 #include "base/ImageLabel.h"
 #include "base/LineFile.h"
+#include "base/WindowPlace.h"
 #include "wallpaper/Picture.h"
 #include "wallpaper/uGlobal.h"
 
@@ -162,6 +163,8 @@ void TPicSelFrm::showClose(ImageLabel *shown)
 void TPicSelFrm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // Its file dialog opens over it, wherever the desktop put it.
+    keepWindowPlaceTrue(this);
     FormShow();
 }
 
