@@ -125,13 +125,13 @@ TaskOutcome NotesTasks::restoreCopy(const backup::Copy &copy, const QDateTime &n
     TaskOutcome outcome;
     QString aside, error;
     outcome.ok = backup::restore(m_dm, copy.path, backup::folder(), now, &aside, &error);
-    const QString day = copy.date.toString(QStringLiteral("yyyy年M月d日"));
+    const QString name = backup::copyName(copy);
     if (outcome.ok)
-        outcome.message = QStringLiteral("记事已恢复为%1备份时的样子。恢复前的记事另存在 %2。")
-                              .arg(day, QDir::toNativeSeparators(aside));
+        outcome.message = QStringLiteral("记事已恢复为“%1”中的样子。恢复前的记事另存在 %2，"
+                                         "在“从备份恢复记事…”的列表里也可以恢复回来。")
+                              .arg(name, QDir::toNativeSeparators(aside));
     else
-        outcome.message =
-            QStringLiteral("没有恢复%1的备份，记事还是原来的样子：%2").arg(day, error);
+        outcome.message = QStringLiteral("没有恢复“%1”，记事还是原来的样子：%2").arg(name, error);
     return outcome;
 }
 

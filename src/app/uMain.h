@@ -199,8 +199,9 @@ public:
     // put a recorder in its place.
     enum class NotesPath { ExportFile, ExportFolder, ImportFile, ImportFolder };
     std::function<QString(NotesPath)> chooseNotesPath;
-    // Asks which daily copy to restore (newest first); empty when cancelled.
-    std::function<QString(const QList<backup::Copy> &)> chooseBackup;
+    // Asks which copy to restore (the copies, the most recently made first, and how the list
+    // names them); the chosen copy's path, empty when cancelled.
+    std::function<QString(const QList<backup::Copy> &, const QStringList &)> chooseBackup;
     // Asks the user to confirm a step that replaces data; tests answer themselves.
     std::function<bool(const QString &)> confirm;
     // Where the login start of `tevuna --apply` is set; tests put their own.

@@ -49,9 +49,20 @@ void placeBesideWindow(QWidget *window, const QRect &main, const QRect &screen)
     }
 }
 
+// A copy as the restore list shows it: when it was made, how many memos it holds and the date
+// of the newest, so the user can tell which one holds what was lost.
 QString copyLabel(const backup::Copy &copy)
 {
-    return copy.date.toString(QStringLiteral("yyyy年M月d日")) + QStringLiteral(" 的备份");
+    backup::Contents contents;
+    QString error;
+    if (!backup::contentsOfCopy(copy.path, &contents, &error))
+        return QStringLiteral("%1（无法读取：%2）").arg(backup::copyName(copy), error);
+    if (contents.keys.isEmpty())
+        return QStringLiteral("%1（没有记事）").arg(backup::copyName(copy));
+    return QStringLiteral("%1（%2 天的记事，最新的是 %3）")
+        .arg(backup::copyName(copy))
+        .arg(contents.keys.size())
+        .arg(contents.newest.toString(QStringLiteral("yyyy年M月d日")));
 }
 
 } // namespace
@@ -122,10 +133,7 @@ void TMainFrm::buildNotesMenu()
         }
         return {};
     };
-    chooseBackup = [this](const QList<backup::Copy> &copies) -> QString {
-        QStringList labels;
-        for (const backup::Copy &copy : copies)
-            labels << copyLabel(copy);
+    chooseBackup = [this](const QList<backup::Copy> &copies, const QStringList &labels) -> QString {
         bool ok = false;
         const QString chosen = QInputDialog::getItem(
             this, QStringLiteral("从备份恢复记事"),
@@ -211,7 +219,7 @@ void TMainFrm::N_RestoreBackupClick()
 {
     if (!m_tasks)
         return;
-    const QList<backup::Copy> copies = backup::dailyCopies(backup::folder());
+    const QList<backup::Copy> copies = backup::allCopies(backup::folder());
     if (copies.isEmpty()) {
         Reporter::current().message(
             QStringLiteral(
@@ -219,7 +227,10 @@ void TMainFrm::N_RestoreBackupClick()
                 .arg(backup::kDailyCopies));
         return;
     }
-    const QString path = chooseBackup ? chooseBackup(copies) : QString();
+    QStringList labels;
+    for (const backup::Copy &copy : copies)
+        labels << copyLabel(copy);
+    const QString path = chooseBackup ? chooseBackup(copies, labels) : QString();
     const auto chosen =
         std::find_if(copies.cbegin(), copies.cend(),
                      [&path](const backup::Copy &copy) { return copy.path == path; });
@@ -227,6 +238,21 @@ void TMainFrm::N_RestoreBackupClick()
         return;
     // The text in the box belongs to the notes kept aside.
     saveShownMemo(true);
+    // A copy made before the day's edits holds fewer memos than the notes of now: the user
+    // hears how many would go before anything is replaced.
+    backup::Contents now, then;
+    if (backup::contentsOfNotes(m_memo.dataModule(), &now, nullptr) &&
+        backup::contentsOfCopy(chosen->path, &then, nullptr)) {
+        const qsizetype dropped = (now.keys - then.keys).size();
+        if (dropped > 0 &&
+            !Reporter::current().ask(
+                QStringLiteral("“%1”里没有现在记事中的 %2 天的记事，恢复后它们将不在记事里"
+                               "（它们会留在恢复前另存的记事中）。仍要恢复吗？")
+                    .arg(backup::copyName(*chosen))
+                    .arg(dropped),
+                QStringLiteral("恢复"), QStringLiteral("不恢复")))
+            return;
+    }
     const TaskOutcome outcome = m_tasks->restoreCopy(*chosen, Clock::current().now());
     notesReplaced();
     tell(outcome);

@@ -1,11 +1,15 @@
 #include "notes/NotesBackup.h"
 
 #include "base/AppFolder.h"
+#include "notes/MemoDocument.h"
 #include "notes/uDM.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace tevuna::backup {
 
@@ -15,6 +19,27 @@ const QRegularExpression &dailyName()
 {
     static const QRegularExpression pattern(QStringLiteral("^UserData-(\\d{8})\\.db$"));
     return pattern;
+}
+
+const QRegularExpression &asideName()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^UserData-before-restore-(\\d{8})-(\\d{6})(?:-\\d+)?\\.db$"));
+    return pattern;
+}
+
+Contents contentsOf(const QMap<QString, QByteArray> &documents)
+{
+    Contents contents;
+    QString newest;
+    for (auto it = documents.cbegin(); it != documents.cend(); ++it) {
+        if (!memodoc::holdsContent(it.value()))
+            continue;
+        contents.keys.insert(it.key());
+        newest = qMax(newest, it.key());
+    }
+    contents.newest = QDate::fromString(newest, QStringLiteral("yyyyMMdd"));
+    return contents;
 }
 
 // Writes the copy completely before it takes its name.
@@ -51,9 +76,59 @@ QList<Copy> dailyCopies(const QString &folder)
         const QRegularExpressionMatch m = dailyName().match(name);
         const QDate date = QDate::fromString(m.captured(1), QStringLiteral("yyyyMMdd"));
         if (m.hasMatch() && date.isValid())
-            copies.append({QDir(folder).filePath(name), date});
+            copies.append({QDir(folder).filePath(name), date,
+                           QFileInfo(QDir(folder).filePath(name)).lastModified(), false});
     }
     return copies;
+}
+
+QList<Copy> allCopies(const QString &folder)
+{
+    QList<Copy> copies;
+    const QDir dir(folder);
+    const QFileInfoList files =
+        dir.entryInfoList({QStringLiteral("UserData-*.db")}, QDir::Files | QDir::NoSymLinks);
+    for (const QFileInfo &file : files) {
+        Copy copy{file.filePath(), {}, file.lastModified(), false};
+        if (const QRegularExpressionMatch m = dailyName().match(file.fileName()); m.hasMatch()) {
+            copy.date = QDate::fromString(m.captured(1), QStringLiteral("yyyyMMdd"));
+        } else if (const QRegularExpressionMatch a = asideName().match(file.fileName());
+                   a.hasMatch()) {
+            copy.date = QDate::fromString(a.captured(1), QStringLiteral("yyyyMMdd"));
+            copy.beforeRestore = true;
+        }
+        if (copy.date.isValid())
+            copies.append(copy);
+    }
+    std::stable_sort(copies.begin(), copies.end(), [](const Copy &a, const Copy &b) {
+        return a.made != b.made ? a.made > b.made : a.path > b.path;
+    });
+    return copies;
+}
+
+bool contentsOfCopy(const QString &path, Contents *contents, QString *error)
+{
+    QMap<QString, QByteArray> documents;
+    if (!TDM::readCopy(path, &documents, error))
+        return false;
+    *contents = contentsOf(documents);
+    return true;
+}
+
+bool contentsOfNotes(TDM &dm, Contents *contents, QString *error)
+{
+    QMap<QString, QByteArray> documents;
+    if (!dm.loadAllMemoData(&documents, error))
+        return false;
+    *contents = contentsOf(documents);
+    return true;
+}
+
+QString copyName(const Copy &copy)
+{
+    const QString when = copy.made.toString(QStringLiteral("yyyy年M月d日 HH:mm"));
+    return copy.beforeRestore ? QStringLiteral("恢复前的记事 %1").arg(when)
+                              : QStringLiteral("%1 的备份").arg(when);
 }
 
 bool makeDailyCopy(TDM &dm, const QString &folder, const QDate &today, QString *error)

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 namespace tevuna {
@@ -20,10 +21,33 @@ QString folder();
 
 struct Copy {
     QString path;
+    // The day of a daily copy; the day a copy kept before a restore was put aside.
     QDate date;
+    // When the copy was written.
+    QDateTime made;
+    // Kept aside before a restore (UserData-before-restore-….db) rather than a daily copy.
+    bool beforeRestore = false;
 };
 // The daily copies in the folder, newest first.
 QList<Copy> dailyCopies(const QString &folder);
+// Every copy in the folder a restore can go back to: the daily copies and those kept aside
+// before a restore, the most recently written first.
+QList<Copy> allCopies(const QString &folder);
+
+// What a set of notes holds, for the user to tell copies apart.
+struct Contents {
+    // The dates (YYYYMMDD) whose memo holds text or a picture.
+    QSet<QString> keys;
+    // The latest of them; null without any.
+    QDate newest;
+};
+// What the notes database file at path holds; false (with the reason) when it cannot be read.
+bool contentsOfCopy(const QString &path, Contents *contents, QString *error);
+// What the open notes hold; false (with the reason) on a database error.
+bool contentsOfNotes(TDM &dm, Contents *contents, QString *error);
+
+// "2026年12月13日 09:05 的备份" or "恢复前的记事 2026年12月13日 10:20".
+QString copyName(const Copy &copy);
 
 // Makes the copy of the day unless there is one, then removes the oldest daily copies beyond
 // kDailyCopies. The copy is written under a temporary name and renamed when complete, so a

@@ -187,11 +187,14 @@ bool TDM::loadMemoData(const QString &dateKey, QByteArray *document, QString *er
     return true;
 }
 
-bool TDM::loadMemoDataBetween(const QString &firstKey, const QString &lastKey,
-                              QMap<QString, QByteArray> *documents, QString *error)
+namespace {
+
+// The documents of the first rows of every key from firstKey to lastKey, by one statement.
+bool readBetween(sqlite3 *db, const QString &firstKey, const QString &lastKey,
+                 QMap<QString, QByteArray> *documents, QString *error)
 {
     documents->clear();
-    Statement s = prepareOpen(m_db, kSelectBetween, error);
+    Statement s = prepareOpen(db, kSelectBetween, error);
     if (!s)
         return false;
     bindKey(s.get(), 1, firstKey);
@@ -208,16 +211,26 @@ bool TDM::loadMemoDataBetween(const QString &firstKey, const QString &lastKey,
     if (rc != SQLITE_DONE) {
         documents->clear();
         if (error)
-            *error = lastError(m_db);
+            *error = lastError(db);
         return false;
     }
     return true;
 }
 
+// Keys are ASCII digits: the empty text and U+10FFFF bound every one.
+const QString kLastKey = QStringLiteral("\U0010FFFF");
+
+} // namespace
+
+bool TDM::loadMemoDataBetween(const QString &firstKey, const QString &lastKey,
+                              QMap<QString, QByteArray> *documents, QString *error)
+{
+    return readBetween(m_db, firstKey, lastKey, documents, error);
+}
+
 bool TDM::loadAllMemoData(QMap<QString, QByteArray> *documents, QString *error)
 {
-    // Keys are ASCII digits: the empty text and U+10FFFF bound every one.
-    return loadMemoDataBetween(QString(), QStringLiteral("\U0010FFFF"), documents, error);
+    return readBetween(m_db, QString(), kLastKey, documents, error);
 }
 
 TDM::ChangeMark TDM::changeMark() const
@@ -324,6 +337,18 @@ bool TDM::restoreFrom(const QString &path, QString *error)
     m_logStart = m_writes;
     exec(m_db, "PRAGMA journal_mode=WAL", nullptr);
     return true;
+}
+
+bool TDM::readCopy(const QString &path, QMap<QString, QByteArray> *documents, QString *error)
+{
+    documents->clear();
+    if (!QFileInfo(path).isFile()) {
+        if (error)
+            *error = QStringLiteral("找不到备份文件");
+        return false;
+    }
+    Connection copy = openFile(path, SQLITE_OPEN_READONLY, error);
+    return copy && readBetween(copy.get(), QString(), kLastKey, documents, error);
 }
 
 bool TDM::saveMemoData(const QString &dateKey, const QByteArray &document, QString *error)

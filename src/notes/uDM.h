@@ -60,6 +60,10 @@ public:
     // Replaces every row with those of the database file at path, in one transaction. The
     // file is checked to be a notes database first and is only read.
     bool restoreFrom(const QString &path, QString *error);
+    // The documents of the first rows of every key of a copy made by backupTo, which is only
+    // read. False (with the reason) when it cannot be read as notes.
+    static bool readCopy(const QString &path, QMap<QString, QByteArray> *documents,
+                         QString *error = nullptr);
 
     // Updates the first row of the key, or inserts one, in one transaction.
     bool saveMemoData(const QString &dateKey, const QByteArray &document, QString *error = nullptr);

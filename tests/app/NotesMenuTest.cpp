@@ -226,14 +226,19 @@ TEST_F(NotesMenu, ARestoreBringsBackTheCopyAndKeepsTheNotesOfNowAside)
     w->makeDailyCopy();
     typeInBox(QStringLiteral(" 改过了"));
     QList<backup::Copy> offered;
-    w->chooseBackup = [&offered](const QList<backup::Copy> &copies) {
+    QStringList labels;
+    w->chooseBackup = [&](const QList<backup::Copy> &copies, const QStringList &names) {
         offered = copies;
+        labels = names;
         return copies.value(0).path;
     };
     clock.set(QDateTime(QDate(2026, 12, 12), QTime(10, 30)));
     w->N_RestoreBackup->trigger();
     ASSERT_EQ(offered.size(), 1);
     EXPECT_EQ(offered[0].date, QDate(2026, 12, 12));
+    EXPECT_EQ(labels, QStringList{backup::copyName(offered[0]) +
+                                  QStringLiteral("（1 天的记事，最新的是 2026年12月12日）")});
+    EXPECT_TRUE(test::reporter().questions.isEmpty()) << "no memo is dropped: nothing to ask";
     EXPECT_EQ(w->rdtAbc->toPlainText(), QStringLiteral("周六的计划"));
     EXPECT_EQ(stored(QDate(2026, 12, 12)), QStringLiteral("周六的计划"));
     EXPECT_TRUE(test::reporter().errors.isEmpty())
@@ -248,6 +253,52 @@ TEST_F(NotesMenu, ARestoreBringsBackTheCopyAndKeepsTheNotesOfNowAside)
     ASSERT_TRUE(old.loadMemoData(QStringLiteral("20261212"), &bytes));
     EXPECT_TRUE(memodoc::plainText(bytes).contains(QStringLiteral("改过了")));
     EXPECT_TRUE(memodoc::plainText(bytes).contains(QStringLiteral("周六的计划")));
+}
+
+// The day's copy is made at start-up, before the day's edits: restoring it would drop the
+// memos written since. The user hears how many first, and the notes kept aside are in the
+// same list, so a restore is undone from it.
+TEST_F(NotesMenu, ARestoreThatDropsMemosAsksFirstAndCanBeUndoneFromTheList)
+{
+    store(QDate(2026, 12, 12), QStringLiteral("周六的计划"));
+    w->makeDailyCopy();
+    store(QDate(2026, 12, 13), QStringLiteral("周日"));
+    store(QDate(2026, 12, 14), QStringLiteral("周一"));
+    QStringList labels;
+    QString take; // the label of the copy to choose
+    w->chooseBackup = [&](const QList<backup::Copy> &copies, const QStringList &names) {
+        labels = names;
+        const qsizetype at = names.indexOf(take);
+        return at >= 0 ? copies[at].path : copies.value(0).path;
+    };
+    clock.set(QDateTime(QDate(2026, 12, 14), QTime(20, 15)));
+    w->N_RestoreBackup->trigger(); // answered no
+    ASSERT_EQ(test::reporter().questions.size(), 1);
+    EXPECT_TRUE(test::reporter().questions[0].contains(QStringLiteral("2 天的记事")))
+        << test::reporter().questions[0].toStdString();
+    EXPECT_EQ(stored(QDate(2026, 12, 14)), QStringLiteral("周一")) << "no means no restore";
+    EXPECT_FALSE(QDir(home.path(QStringLiteral("Data/backup")))
+                     .entryList({QStringLiteral("*before-restore*")})
+                     .size());
+
+    test::reporter().clear();
+    test::reporter().answer = true;
+    w->N_RestoreBackup->trigger();
+    EXPECT_EQ(stored(QDate(2026, 12, 14)), QString());
+    EXPECT_EQ(stored(QDate(2026, 12, 12)), QStringLiteral("周六的计划"));
+
+    // Undone from the list: the notes kept aside come first, named as such.
+    test::reporter().clear();
+    w->N_RestoreBackup->trigger();
+    ASSERT_EQ(labels.size(), 2);
+    EXPECT_TRUE(labels[0].startsWith(QStringLiteral("恢复前的记事 ")));
+    EXPECT_TRUE(labels[0].endsWith(QStringLiteral("（3 天的记事，最新的是 2026年12月14日）")))
+        << labels[0].toStdString();
+    EXPECT_TRUE(labels[1].endsWith(QStringLiteral("的备份（1 天的记事，最新的是 2026年12月12日）")))
+        << labels[1].toStdString();
+    EXPECT_TRUE(test::reporter().questions.isEmpty());
+    EXPECT_EQ(stored(QDate(2026, 12, 14)), QStringLiteral("周一"));
+    EXPECT_EQ(stored(QDate(2026, 12, 13)), QStringLiteral("周日"));
 }
 
 TEST_F(NotesMenu, TheDailyWallpaperOptionWritesAndRemovesTheLoginEntry)
