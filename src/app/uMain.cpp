@@ -14,6 +14,7 @@
 #include "base/WindowPlace.h"
 #include "calendarview/ChnCalendarPicker.h"
 #include "notes/MemoBox.h"
+#include "notes/MemoSearchWindow.h"
 #include "wallpaper/uGlobal.h"
 
 #include <QApplication>
@@ -892,6 +893,11 @@ bool TMainFrm::eventFilter(QObject *watched, QEvent *event)
         default:
             return false;
         }
+    }
+    if (m_placeSearchWhenMapped && memoSearch && watched == memoSearch->windowHandle() &&
+        event->type() == QEvent::Expose && memoSearch->windowHandle()->isExposed()) {
+        m_placeSearchWhenMapped = false;
+        placeSearchWindow();
     }
     if (watched == imgBG && event->type() == QEvent::MouseMove) {
         imgBGMouseMove();

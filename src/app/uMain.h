@@ -256,6 +256,8 @@ private:
     // The day changed while the window was open: the day's copy, and the wallpaper of the
     // new day when the user had put the card of the day before onto the desktop.
     void dayChanged(const QDate &previous);
+    // Beside the window, clear of the calendar and the memo box.
+    void placeSearchWindow();
     void exportMemos(NotesPath kind);
     void importMemos(NotesPath kind);
     // What the window shows of the notes after they changed underneath it.
@@ -266,6 +268,8 @@ private:
     std::function<TInforFrm *()> m_inforFrm;
     DesktopWallpaper *m_desktop = nullptr;
     NotesTasks *m_tasks = nullptr;
+    // The search window is placed once more when the window manager has mapped it.
+    bool m_placeSearchWhenMapped = false;
     // The day the date timer last saw: its change is midnight.
     QDate m_day;
     QDate m_copiedDay;

@@ -6,6 +6,7 @@
 #include "app/NotesTasks.h"
 #include "base/Clock.h"
 #include "base/Reporter.h"
+#include "base/WindowPlace.h"
 #include "calendarview/ChnCalendarPicker.h"
 #include "notes/MemoBox.h"
 #include "notes/MemoSearchWindow.h"
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 namespace tevuna {
 
@@ -153,24 +155,30 @@ void TMainFrm::N_SearchMemoClick()
             ChnCalendar1->setDateTime(QDateTime(date, ChnCalendar1->DateTime().time()));
         });
     }
-    // Placed before it maps and again once shown: a window manager may place a new window by
-    // its own rules.
-    const auto place = [this] {
-        placeBesideWindow(memoSearch, frameGeometry(),
-                          screen() ? screen()->availableGeometry() : QRect());
-    };
-    if (first)
-        place();
+    // Placed before it maps, and again once the window manager has mapped it: a window
+    // manager may place a new window by its own rules, later than the show returns.
+    if (first) {
+        placeSearchWindow();
+        m_placeSearchWhenMapped = true;
+    }
     // What is in the box is found too.
     saveShownMemo(true);
     memoSearch->refresh();
     memoSearch->show();
-    if (first)
-        place();
+    if (first) {
+        keepWindowPlaceTrue(memoSearch);
+        memoSearch->windowHandle()->installEventFilter(this);
+    }
     memoSearch->raise();
     memoSearch->activateWindow();
     memoSearch->edtSearch->setFocus();
     memoSearch->edtSearch->selectAll();
+}
+
+void TMainFrm::placeSearchWindow()
+{
+    placeBesideWindow(memoSearch, frameGeometry(),
+                      screen() ? screen()->availableGeometry() : QRect());
 }
 
 void TMainFrm::N_ExportMemoFileClick()
