@@ -1,9 +1,12 @@
 #include "notes/MemoSearchWindow.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QShortcut>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -11,8 +14,89 @@ namespace tevuna {
 
 namespace {
 
-// The date's role in a list item.
+// The date's role in a list item, and what the row shows: the date's text, the line found
+// and where the match stands in it.
 constexpr int kDateRole = Qt::UserRole + 1;
+constexpr int kDayTextRole = Qt::UserRole + 2;
+constexpr int kContextRole = Qt::UserRole + 3;
+constexpr int kMatchStartRole = Qt::UserRole + 4;
+constexpr int kMatchLengthRole = Qt::UserRole + 5;
+
+const QString kEllipsis = QStringLiteral("…");
+const QString kGap = QStringLiteral("  ");
+
+// One row: the date, then the line found with the match marked, shortened with "…" to the
+// list's width (the line's start gives way first while the match would not show).
+class HitDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem opt(option);
+        initStyleOption(&opt, index);
+        opt.text.clear();
+        const QWidget *view = opt.widget;
+        QStyle *style = view ? view->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, view);
+
+        const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, view);
+        const QString day = index.data(kDayTextRole).toString() + kGap;
+        QString context = index.data(kContextRole).toString();
+        qsizetype start = index.data(kMatchStartRole).toInt();
+        const qsizetype length = index.data(kMatchLengthRole).toInt();
+        QFont bold = opt.font;
+        bold.setBold(true);
+        const QFontMetrics plain(opt.font), strong(bold);
+        const auto widthUpToMatchEnd = [&] {
+            return plain.horizontalAdvance(day + context.left(start)) +
+                   strong.horizontalAdvance(context.mid(start, length));
+        };
+        // The match must show: the line's start gives way to "…".
+        while (start > 1 && widthUpToMatchEnd() > area.width()) {
+            const qsizetype cut = context.startsWith(kEllipsis) ? 2 : 1;
+            context = kEllipsis + context.mid(cut);
+            start -= cut - 1;
+        }
+
+        painter->save();
+        painter->setClipRect(area);
+        const bool selected = opt.state & QStyle::State_Selected;
+        painter->setPen(opt.palette.color(QPalette::Normal,
+                                          selected ? QPalette::HighlightedText : QPalette::Text));
+        const int baseline = area.top() + (area.height() + plain.ascent() - plain.descent()) / 2;
+        int x = area.left();
+        const auto draw = [&](const QString &text, const QFont &font, const QFontMetrics &metrics,
+                              bool marked) {
+            const int room = area.right() - x;
+            if (text.isEmpty() || room <= 0)
+                return;
+            const QString shown = metrics.elidedText(text, Qt::ElideRight, room);
+            const int width = metrics.horizontalAdvance(shown);
+            if (marked && !selected)
+                painter->fillRect(QRect(x, area.top() + 1, width, area.height() - 2),
+                                  QColor(255, 226, 122));
+            painter->setFont(font);
+            painter->drawText(x, baseline, shown);
+            x += width;
+            // What did not fit ends the row.
+            if (shown != text)
+                x = area.right();
+        };
+        draw(day + context.left(start), opt.font, plain, false);
+        draw(context.mid(start, length), bold, strong, true);
+        draw(context.mid(start + length), opt.font, plain, false);
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        // As wide as the list, never wider: a long line is shortened, never scrolled to.
+        return {1, QStyledItemDelegate::sizeHint(option, index).height()};
+    }
+};
 
 QString weekdayName(const QDate &date)
 {
@@ -37,6 +121,8 @@ MemoSearchWindow::MemoSearchWindow(TDM &dm, QWidget *parent)
     lstHits = new QListWidget(this);
     lstHits->setObjectName(QStringLiteral("lstHits"));
     lstHits->setUniformItemSizes(true);
+    lstHits->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lstHits->setItemDelegate(new HitDelegate(lstHits));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(edtSearch);
     layout->addWidget(lblCount);
@@ -82,8 +168,12 @@ void MemoSearchWindow::search()
     for (const MemoSearch::Hit &hit : hits) {
         const QString day = hit.date.toString(QStringLiteral("yyyy年M月d日")) +
                             QStringLiteral("（") + weekdayName(hit.date) + QStringLiteral("）");
-        auto *item = new QListWidgetItem(day + QStringLiteral("  ") + hit.context, lstHits);
+        auto *item = new QListWidgetItem(day + kGap + hit.context, lstHits);
         item->setData(kDateRole, hit.date);
+        item->setData(kDayTextRole, day);
+        item->setData(kContextRole, hit.context);
+        item->setData(kMatchStartRole, hit.matchStart);
+        item->setData(kMatchLengthRole, hit.matchLength);
         item->setToolTip(hit.context);
     }
     if (hits.isEmpty())

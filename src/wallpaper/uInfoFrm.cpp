@@ -26,7 +26,8 @@ TInforFrm::TInforFrm(QWidget *parent) : QDialog(parent)
 {
     initWallpaperArtwork();
     setObjectName(QStringLiteral("InforFrm"));
-    setWindowTitle(QStringLiteral("InfoFrm"));
+    // The desktop's window list and task bar show it.
+    setWindowTitle(QStringLiteral("更换桌面壁纸 - Tevuna桌面日历"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setModal(true);
     setFixedSize(344, 156);

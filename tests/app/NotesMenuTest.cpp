@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextDocument>
 
@@ -214,6 +215,38 @@ TEST_F(NotesMenu, SearchFindsEveryMemoAndAClickGoesToItsDate)
     w->memoSearch->edtSearch->insert(QStringLiteral("没有的"));
     EXPECT_EQ(list->count(), 0);
     EXPECT_TRUE(w->memoSearch->lblCount->text().startsWith(QStringLiteral("没有找到")));
+}
+
+// A long line is shortened with "…" to the list's width, never scrolled sideways, and the
+// match is marked where the user can see it, also at the end of a long line.
+TEST_F(NotesMenu, SearchResultsFitTheListAndMarkTheMatch)
+{
+    store(QDate(2026, 11, 3),
+          QStringLiteral("周末的安排很多很多很多很多很多很多很多很多很多很多，最后别忘了去取护照"));
+    QTest::keyClick(w, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_NE(w->memoSearch, nullptr);
+    w->memoSearch->resize(300, 360);
+    w->memoSearch->edtSearch->insert(QStringLiteral("护照"));
+    QListWidget *list = w->memoSearch->lstHits;
+    ASSERT_EQ(list->count(), 1);
+    QApplication::processEvents();
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0) << "the list scrolls sideways";
+
+    const QImage shot = list->viewport()->grab().toImage();
+    const QRect row = list->visualItemRect(list->item(0));
+    int marked = 0, rightmost = -1;
+    for (int y = row.top(); y <= row.bottom(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixelColor(x, y) == QColor(255, 226, 122)) {
+                ++marked;
+                rightmost = std::max(rightmost, x);
+            }
+    EXPECT_GT(marked, 50) << "the match is not marked in the visible row";
+    EXPECT_LT(rightmost, list->viewport()->width());
+    const QString folder = qEnvironmentVariable("TEVUNA_SCREENSHOT_DIR");
+    if (!folder.isEmpty() && QDir().mkpath(folder))
+        w->memoSearch->grab().save(QDir(folder).filePath(QStringLiteral("memo_search_narrow.png")),
+                                   "PNG");
 }
 
 TEST_F(NotesMenu, ARestoreBringsBackTheCopyAndKeepsTheNotesOfNowAside)

@@ -6,10 +6,16 @@
 #include "base/Reporter.h"
 #include "support/TestSupport.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QStringEncoder>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -140,6 +146,58 @@ TEST(Gbk, TwoBytesOnlyWhereCodePage936HasTheCharacter)
     }
     EXPECT_GT(written, 21000);
     EXPECT_TRUE(encoder.cp936(QStringLiteral("😀")).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+QMessageBox *shownBox()
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *box = qobject_cast<QMessageBox *>(top); box && box->isVisible())
+            return box;
+    return nullptr;
+}
+
+// A box opens centred on the user's window, wide enough that a title bar shows the whole
+// application title even for a short text.
+TEST(MessageBoxes, OpenOnTheUsersWindowAndFitTheirTitle)
+{
+    QWidget main;
+    main.setGeometry(300, 200, 750, 500);
+    main.show();
+    MessageBoxReporter boxes;
+    boxes.notice(QStringLiteral("好"));
+    QMessageBox *box = shownBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->parentWidget(), &main);
+    EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(applicationTitle()) + 160);
+    EXPECT_TRUE(main.geometry().contains(box->geometry().center()));
+    box->close();
+
+    // A question: the safe answer is the default, Esc gives it, the other button says yes.
+    QString buttons;
+    const auto answer = [&buttons](bool yes) {
+        QTimer::singleShot(0, [&buttons, yes] {
+            QMessageBox *asked = shownBox();
+            ASSERT_NE(asked, nullptr);
+            for (QAbstractButton *b : asked->buttons())
+                buttons += b->text() + QLatin1Char(b == asked->defaultButton() ? '*' : ' ');
+            if (yes)
+                asked->buttons().value(0)->click(); // laid out first: the yes button
+            else
+                QTest::keyClick(asked, Qt::Key_Escape);
+        });
+    };
+    answer(false);
+    EXPECT_FALSE(boxes.ask(QStringLiteral("仍要退出吗？"), QStringLiteral("退出"),
+                           QStringLiteral("不退出")));
+    EXPECT_EQ(buttons, QStringLiteral("退出 不退出*"));
+    answer(true);
+    const bool left =
+        boxes.ask(QStringLiteral("仍要退出吗？"), QStringLiteral("退出"), QStringLiteral("不退出"));
+    EXPECT_TRUE(left);
 }
 
 } // namespace

@@ -139,17 +139,17 @@ for scale in 1 2; do
   # The confirmation: Esc is no, Enter is yes.
   rm -f "$folder/Mix.bmp"
   click_main 696 59 # 添加到桌面
-  ask=$(find_window "$program_pid" InfoFrm 20)
+  ask=$(find_window "$program_pid" 更换桌面壁纸 20)
   [ -n "$ask" ] || fail "the confirmation did not open"
   screenshot confirmation "$ask"
   for button in 1 2 3; do drag_check "$ask" 20 130 "$button"; done
   echo "ok ($scale): the confirmation moves by a drag of its background with any button"
   xdotool key Escape
-  window_gone "$program_pid" InfoFrm || fail "Esc left the confirmation open"
+  window_gone "$program_pid" 更换桌面壁纸 || fail "Esc left the confirmation open"
   sleep 1
   [ ! -f "$folder/Mix.bmp" ] || fail "Esc on the confirmation changed the wallpaper"
   click_main 696 59
-  find_window "$program_pid" InfoFrm 20 >/dev/null || fail "the confirmation did not open again"
+  find_window "$program_pid" 更换桌面壁纸 20 >/dev/null || fail "the confirmation did not open again"
   xdotool key Return
   for _ in $(seq 100); do [ -f "$folder/Mix.bmp" ] && break; sleep 0.1; done
   [ -f "$folder/Mix.bmp" ] || fail "Enter on the confirmation made no wallpaper"
@@ -157,7 +157,7 @@ for scale in 1 2; do
   # A yes earlier in the session does not make the next Esc a yes.
   rm -f "$folder/Mix.bmp"
   click_main 696 59
-  find_window "$program_pid" InfoFrm 20 >/dev/null || fail "the confirmation did not open a third time"
+  find_window "$program_pid" 更换桌面壁纸 20 >/dev/null || fail "the confirmation did not open a third time"
   xdotool key Escape
   sleep 1.5
   [ ! -f "$folder/Mix.bmp" ] || fail "Esc after an earlier yes changed the wallpaper"
@@ -168,7 +168,7 @@ for scale in 1 2; do
   printf 'damaged' >"$folder/A1(2).bmp"
   printf 'damaged' >"$folder/照片 春节.bmp"
   click_main 696 59
-  find_window "$program_pid" InfoFrm 20 >/dev/null || fail "no confirmation"
+  find_window "$program_pid" 更换桌面壁纸 20 >/dev/null || fail "no confirmation"
   xdotool key Return
   wait_message 20
   [ -n "$box" ] || fail "no message names the unreadable picture"
@@ -176,7 +176,7 @@ for scale in 1 2; do
   xdotool key Return # the message naming the picture
   sleep 0.7
   click_main 696 59
-  find_window "$program_pid" InfoFrm 20 >/dev/null || fail "no confirmation"
+  find_window "$program_pid" 更换桌面壁纸 20 >/dev/null || fail "no confirmation"
   xdotool key Return
   for _ in $(seq 100); do [ -f "$folder/Mix.bmp" ] && break; sleep 0.1; done
   [ -f "$folder/Mix.bmp" ] || fail "the apply after an unreadable picture made no wallpaper"
