@@ -292,7 +292,7 @@ void TMainFrm::buildControls()
             this, QStringLiteral("导入节假日日历"), QString(),
             QStringLiteral("iCalendar 日历 (*.ics *.ICS *.ical *.ifb *.icalendar);;所有文件 (*)"));
     };
-    openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     moveOrResize = [this](Qt::Edges edges) {
         if (QWindow *window = windowHandle())
             edges ? window->startSystemResize(edges) : window->startSystemMove();
@@ -329,8 +329,10 @@ void TMainFrm::buildControls()
             N_helpClick();
         else if (url == QUrl(QStringLiteral("tevuna:feedback")))
             N_SubmitClick();
-        else
-            openUrl(url);
+        else if (!openUrl(url))
+            Reporter::current().message(
+                QStringLiteral("没有找到可以打开网页的浏览器。网页的地址是：\n%1")
+                    .arg(url.toString()));
     });
     imgAddToDesk = new ImageLabel(pnlLeft);
     imgAddToDesk->setObjectName(QStringLiteral("imgAddToDesk"));
@@ -684,15 +686,23 @@ void TMainFrm::openBundledPage(const QString &name)
     // working files first, fresh each time so it always matches this version.
     const QString folder = appfolder::path(QStringLiteral("Data/pages"));
     const QString target = QDir(folder).filePath(name + QStringLiteral(".html"));
+    const QString title =
+        name == QLatin1String("help") ? QStringLiteral("帮助说明") : QStringLiteral("意见反馈");
     QFile source(QStringLiteral(":/pages/%1.html").arg(name));
     QFile out(target);
-    // A page that cannot be written is not opened, and reports nothing.
     if (!QDir().mkpath(folder) || !source.open(QIODevice::ReadOnly) ||
         !out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(source.readAll()) < 0 ||
-        !out.flush())
+        !out.flush()) {
+        Reporter::current().message(
+            QStringLiteral("无法把“%1”的网页写到 %2：%3")
+                .arg(title, QDir::toNativeSeparators(target), out.errorString()));
         return;
+    }
     out.close();
-    openUrl(QUrl::fromLocalFile(target));
+    if (!openUrl(QUrl::fromLocalFile(target)))
+        Reporter::current().message(
+            QStringLiteral("没有找到可以打开网页的浏览器。“%1”是这个文件，可以用浏览器打开它：\n%2")
+                .arg(title, QDir::toNativeSeparators(target)));
 }
 
 void TMainFrm::tmrDateTimer()

@@ -177,8 +177,9 @@ public:
     // a press of the left button (or any button where the window cannot place itself);
     // tests put a recorder in its place.
     std::function<void(Qt::Edges)> moveOrResize;
-    // Opens a page in the user's browser; tests put a recorder in its place.
-    std::function<void(const QUrl &)> openUrl;
+    // Opens a page in the user's browser or a file in its program; false when none took it.
+    // Tests put a recorder in its place.
+    std::function<bool(const QUrl &)> openUrl;
     QMenu *popSysset = nullptr;
     QAction *N_help = nullptr;
     QAction *N_Submit = nullptr;

@@ -140,7 +140,11 @@ void TMainFrm::N_EditHolidaysClick()
         return;
     }
     // The file opens in the user's text editor; coming back to the window reads it again.
-    openUrl(QUrl::fromLocalFile(path));
+    if (!openUrl(QUrl::fromLocalFile(path)))
+        Reporter::current().message(
+            QStringLiteral("没有找到可以打开文本文件的程序。节假日安排在这个文件里，"
+                           "可以用任意文本编辑器打开它（UTF-8 编码）：\n%1")
+                .arg(QDir::toNativeSeparators(path)));
 }
 
 } // namespace tevuna

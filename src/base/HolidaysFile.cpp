@@ -260,6 +260,10 @@ QString problemsMessage(const QStringList &problems)
 bool append(const QString &path, const std::vector<calendar::RestDay> &days, QString *error)
 {
     QStringList lines;
+    // A new file is made for a person to edit: UTF-8, as every editor on Linux expects. A file
+    // that is there keeps its encoding.
+    bool utf8 = true;
+    QByteArray bom;
     QFile file(path);
     if (file.exists()) {
         if (!file.open(QIODevice::ReadOnly)) {
@@ -267,8 +271,14 @@ bool append(const QString &path, const std::vector<calendar::RestDay> &days, QSt
                 *error = file.errorString();
             return false;
         }
-        lines = decodeLines(file.readAll());
+        const QByteArray bytes = file.readAll();
         file.close();
+        QStringDecoder check(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = check.decode(bytes);
+        utf8 = !check.hasError();
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            bom = bytes.left(3);
+        lines = decodeLines(bytes);
     } else {
         lines = header();
         QDir().mkpath(QFileInfo(path).absolutePath());
@@ -276,7 +286,11 @@ bool append(const QString &path, const std::vector<calendar::RestDay> &days, QSt
     for (const calendar::RestDay &day : days)
         lines.append(lineOf(day));
     try {
-        linefile::write(path, lines);
+        if (utf8)
+            linefile::writeBytes(
+                path, bom + (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+        else
+            linefile::write(path, lines);
     } catch (const AppError &e) {
         if (error)
             *error = e.text();

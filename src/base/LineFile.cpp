@@ -49,8 +49,12 @@ QStringList read(const QString &path)
 
 void write(const QString &path, const QStringList &lines)
 {
+    writeBytes(path, join(lines));
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
     QSaveFile file(path);
-    const QByteArray bytes = join(lines);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw AppError(QStringLiteral("Cannot create file \"%1\". %2")
                            .arg(QDir::toNativeSeparators(path), file.errorString()));

@@ -17,5 +17,7 @@ QStringList read(const QString &path);
 // Replaces the file whole through a temporary file and a rename, so a crash never
 // leaves half a file. Raises AppError "Cannot create file ..." on failure.
 void write(const QString &path, const QStringList &lines);
+// The same for bytes already encoded.
+void writeBytes(const QString &path, const QByteArray &bytes);
 
 } // namespace tevuna::linefile

@@ -59,7 +59,10 @@ protected:
     QString holidaysFile() const
     {
         QFile f(home.path(QStringLiteral("Data/Holidays.ini")));
-        return f.open(QIODevice::ReadOnly) ? gbk::decode(f.readAll()) : QString();
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return holidays::decodeLines(f.readAll()).join(QStringLiteral("\r\n")) +
+               QStringLiteral("\r\n");
     }
     static QString sample(const char *name)
     {
@@ -132,12 +135,26 @@ TEST_F(CalendarMarks, EditingCreatesTheFileWithItsExplanationAndOpensIt)
 {
     start();
     QList<QUrl> opened;
-    w->openUrl = [&opened](const QUrl &url) { opened << url; };
+    bool editor = true;
+    w->openUrl = [&](const QUrl &url) {
+        opened << url;
+        return editor;
+    };
     w->N_EditHolidays->trigger();
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0].toLocalFile(), home.path(QStringLiteral("Data/Holidays.ini")));
-    EXPECT_TRUE(holidaysFile().startsWith(QStringLiteral("# 节假日安排")));
+    // Made for a person to edit: UTF-8, as the editors of Linux read it.
+    const QByteArray bytes = home.readFile(QStringLiteral("Data/Holidays.ini"));
+    EXPECT_TRUE(bytes.startsWith(QStringLiteral("# 节假日安排").toUtf8())) << bytes.toStdString();
     EXPECT_TRUE(holidays::read(holidays::filePath()).problems.isEmpty());
+    EXPECT_TRUE(test::reporter().messages.isEmpty());
+
+    // No program takes text files: the user hears where the file is.
+    editor = false;
+    w->N_EditHolidays->trigger();
+    ASSERT_EQ(test::reporter().messages.size(), 1);
+    EXPECT_TRUE(test::reporter().messages[0].contains(
+        QDir::toNativeSeparators(home.path(QStringLiteral("Data/Holidays.ini")))));
 }
 
 TEST_F(CalendarMarks, ADayIsMarkedOnceItsMemoIsSavedAndUnmarkedOnceEmptied)

@@ -37,7 +37,10 @@ public:
         Clock::install(&clock);
         EXPECT_TRUE(app.start());
         w = app.mainForm();
-        w->openUrl = [this](const QUrl &url) { opened << url; };
+        w->openUrl = [this](const QUrl &url) {
+            opened << url;
+            return browser;
+        };
         w->show();
     }
     ~Window() { Clock::install(nullptr); }
@@ -47,6 +50,8 @@ public:
     Application app;
     TMainFrm *w = nullptr;
     QList<QUrl> opened;
+    // Whether a browser takes the pages.
+    bool browser = true;
 };
 
 // How a control follows the window when it grows by dx across and dy down.
@@ -536,6 +541,22 @@ TEST_P(Pages, OpenInTheBrowserAsBundledLocalPages)
     ASSERT_TRUE(page.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(page.readAll()).contains(QString::fromUtf8(GetParam().title)));
     EXPECT_TRUE(test::reporter().messages.isEmpty());
+}
+
+TEST_P(Pages, WithoutABrowserTheUserIsToldWhereThePageIs)
+{
+    Window win;
+    win.browser = false;
+    const QString action = QString::fromLatin1(GetParam().action);
+    if (auto *item = win.w->popSysset->findChild<QAction *>(action))
+        item->trigger();
+    else
+        emit win.w->webLink->anchorClicked(QUrl(action));
+    ASSERT_EQ(win.opened.size(), 1);
+    ASSERT_EQ(test::reporter().messages.size(), 1);
+    EXPECT_TRUE(test::reporter().messages[0].contains(
+        QDir::toNativeSeparators(win.opened.front().toLocalFile())))
+        << test::reporter().messages[0].toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -75,6 +75,31 @@ TEST(HolidaysFile, ReadsGbkAsWrittenAndUtf8AsATextEditorSavesIt)
     EXPECT_EQ(holidays::decodeLines("\xEF\xBB\xBF" + text.toUtf8()), expected);
 }
 
+// A new file is written in UTF-8 for the user's editor; a file that is there keeps its
+// encoding, the seed's GBK files among them.
+TEST(HolidaysFile, AppendWritesNewFilesInUtf8AndKeepsTheEncodingOfOldOnes)
+{
+    test::TempHome home;
+    const QString path = holidays::filePath();
+    const std::vector<cal::RestDay> spring{{20270211, cal::RestKind::Rest, "春节"}};
+    QString error;
+    ASSERT_TRUE(holidays::append(path, spring, &error)) << error.toStdString();
+    QByteArray bytes = home.readFile(QStringLiteral("Data/Holidays.ini"));
+    EXPECT_TRUE(bytes.endsWith(QStringLiteral("20270211,休,春节\r\n").toUtf8()));
+
+    const QByteArray gbkFile = gbk::encode(QStringLiteral("# 我的\r\n20270101,休,元旦\r\n"));
+    writeBytes(path, gbkFile);
+    ASSERT_TRUE(holidays::append(path, spring, &error));
+    bytes = home.readFile(QStringLiteral("Data/Holidays.ini"));
+    EXPECT_EQ(bytes, gbkFile + gbk::encode(QStringLiteral("20270211,休,春节\r\n")));
+
+    const QByteArray utf8File = "\xEF\xBB\xBF" + QStringLiteral("20270101,休,元旦\r\n").toUtf8();
+    writeBytes(path, utf8File);
+    ASSERT_TRUE(holidays::append(path, spring, &error));
+    bytes = home.readFile(QStringLiteral("Data/Holidays.ini"));
+    EXPECT_EQ(bytes, utf8File + QStringLiteral("20270211,休,春节\r\n").toUtf8());
+}
+
 TEST(HolidaysFile, AppendKeepsEveryLineAndReadsBack)
 {
     test::TempHome home;
@@ -99,8 +124,8 @@ TEST(HolidaysFile, AppendKeepsEveryLineAndReadsBack)
     EXPECT_EQ(kindsOf(read.days), "20270211休春节 20270220班春节 20271001休国庆节 ");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
-    EXPECT_TRUE(bytes.contains(gbk::encode(QStringLiteral("# 我加的\r\n")))) << "kept, now in GBK";
-    EXPECT_TRUE(bytes.startsWith(gbk::encode(QStringLiteral("# 节假日安排"))));
+    EXPECT_TRUE(bytes.contains(QStringLiteral("# 我加的\r\n").toUtf8())) << "kept";
+    EXPECT_TRUE(bytes.startsWith(QStringLiteral("# 节假日安排").toUtf8()));
     EXPECT_TRUE(bytes.endsWith("\r\n"));
 }
 
