@@ -82,7 +82,8 @@ for scale in 1 2; do
   window_gone "$program_pid" '^Tevuna桌面日历$' || true
   sleep 1
 
-  lines=$(iconv -f GBK -t UTF-8 "$home/Data/Holidays.ini" | tr -d '\r' | grep -v '^#' | tr '\n' '|')
+  # A file the program makes is in UTF-8, for the user's editor.
+  lines=$(tr -d '\r' <"$home/Data/Holidays.ini" | grep -v '^#' | tr '\n' '|')
   [ "$lines" = "$(key "$rest_day"),休,测试节|$(key "$work_day"),班,测试节|" ] ||
     fail "Data/Holidays.ini after the import: $lines"
   grab imported
