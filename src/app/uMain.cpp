@@ -26,6 +26,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFocusEvent>
+#include <QGridLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
@@ -288,9 +289,25 @@ void TMainFrm::buildControls()
     connect(N_ImportHolidays, &QAction::triggered, this, &TMainFrm::N_ImportHolidaysClick);
     connect(N_EditHolidays, &QAction::triggered, this, &TMainFrm::N_EditHolidaysClick);
     chooseHolidayCalendar = [this] {
-        return QFileDialog::getOpenFileName(
+        // The dialog says what such a file is and where people get one: most users have
+        // never met one.
+        QFileDialog dialog(
             this, QStringLiteral("导入节假日日历"), QString(),
             QStringLiteral("iCalendar 日历 (*.ics *.ICS *.ical *.ifb *.icalendar);;所有文件 (*)"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        auto *about = new QLabel(
+            QStringLiteral("节假日日历是 iCalendar 格式（.ics）的日历文件，列出国务院每年公布的"
+                           "放假安排：放假的日子标“休”，调休上班的日子标“班”。"
+                           "网上发布中国节假日日历的网站和开源项目都提供这种文件，"
+                           "手机或电脑日历里订阅的节假日日历一般也能导出为 .ics 文件。"
+                           "下载后在这里选择它，日历上就会显示那一年的休和班。"),
+            &dialog);
+        about->setObjectName(QStringLiteral("lblHolidayCalendarHelp"));
+        about->setWordWrap(true);
+        if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout()))
+            grid->addWidget(about, grid->rowCount(), 0, 1, grid->columnCount());
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
     openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     moveOrResize = [this](Qt::Edges edges) {

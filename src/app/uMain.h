@@ -95,6 +95,8 @@ public:
     void refreshHolidays();
     // Marks the days of the shown month that hold a memo.
     void refreshMemoMarks();
+    // Says under the calendar when the shown year's rest days are not known yet.
+    void refreshRestNote();
     // Shows the clock's day again, so a window left open past midnight never shows yesterday.
     void tmrDateTimer();
     // The memos beyond the window: search, export and import, the daily copies, and the

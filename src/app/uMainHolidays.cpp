@@ -39,8 +39,21 @@ void TMainFrm::refreshHolidays()
     // The control keeps a pointer to the schedule: it only needs to build its month again.
     if (ChnCalendar1)
         ChnCalendar1->setRestSchedule(&m_restSchedule);
+    refreshRestNote();
     if (!read.problems.isEmpty())
         Reporter::current().notice(holidays::problemsMessage(read.problems));
+}
+
+void TMainFrm::refreshRestNote()
+{
+    if (!ChnCalendar1)
+        return;
+    // A year after every schedule known shows no 休 or 班 at all: the user hears why, once, in
+    // a quiet line, and where the schedule comes from.
+    const int year = ChnCalendar1->DateTime().date().year();
+    ChnCalendar1->setNote(year > m_restSchedule.lastKnownYear()
+                              ? QStringLiteral("%1 年放假安排未收录：选项→导入节假日日历").arg(year)
+                              : QString());
 }
 
 void TMainFrm::changeEvent(QEvent *event)

@@ -67,6 +67,7 @@ void TMainFrm::ChnCalendar1Change()
             SaveMemo();
         LoadMemo();
         refreshMemoMarks();
+        refreshRestNote();
     } catch (const AppError &e) {
         ChnCalendar1->handlerFailed(e.text());
         reportError(e.text());

@@ -55,3 +55,14 @@ RestSchedule::Found RestSchedule::find(int key) const
 }
 
 } // namespace tevuna::calendar
+
+namespace tevuna::calendar {
+
+int RestSchedule::lastKnownYear() const
+{
+    // The added days are sorted by key: the last is the latest.
+    const int added = m_added.empty() ? 0 : m_added.back().key / 10000;
+    return std::max(RestTableLastYear(), added);
+}
+
+} // namespace tevuna::calendar

@@ -46,6 +46,9 @@ public:
         std::string_view name;
     };
     Found find(int key) const;
+    // The last year whose schedule is known: the shipped table's, or a later one of the added
+    // days. The days after it are not known to be either kind.
+    int lastKnownYear() const;
 
 private:
     std::vector<RestDay> m_added; // sorted by key, one entry a day

@@ -113,6 +113,14 @@ void TChnCalendar::setMemoDates(const QSet<QDate> &dates)
     redrawGrid();
 }
 
+void TChnCalendar::setNote(const QString &text)
+{
+    if (text == m_note)
+        return;
+    m_note = text;
+    updateTitleTexts();
+}
+
 std::pair<QDate, QDate> TChnCalendar::shownDays() const
 {
     return {m_model.firstShownDay(), m_model.lastShownDay()};

@@ -193,6 +193,10 @@ public:
     void setRestSchedule(const calendar::RestSchedule *schedule);
     // The days that hold a memo; the shown month's get a corner mark.
     void setMemoDates(const QSet<QDate> &dates);
+    // A quiet line of the owner's, at the right end of the line under the grid (shortened with
+    // "…" where it would meet the date line; the whole text is its tooltip). Empty hides it.
+    void setNote(const QString &text);
+    QString note() const { return m_note; }
     // The first and the last day of the shown month; invalid before the first date change.
     std::pair<QDate, QDate> shownDays() const;
     // Looks at the clock for today's mark: a control left open past midnight moves it.
@@ -296,6 +300,8 @@ private:
     QLabel *m_lblYear = nullptr;
     QLabel *m_lblYearSign = nullptr;
     QLabel *m_lblSelected = nullptr;
+    QLabel *m_lblNote = nullptr;
+    QString m_note;
     TUpDown *m_udMonth = nullptr;
     TUpDown *m_udYear = nullptr;
     QMenu *m_menuMonth = nullptr;

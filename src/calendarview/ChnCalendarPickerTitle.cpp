@@ -127,6 +127,9 @@ void TChnCalendar::createTitle()
     m_lblSelected = titleLabel(this, "lblSelected", simSun(9), QColor(fromTColor(0x808080)));
     m_lblSelected->move(kSelectedLineLeft, kSelectedLineTop);
     m_lblSelected->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Quiet, yet apart from the date line's grey.
+    m_lblNote = titleLabel(this, "lblNote", simSun(9), QColor(160, 112, 48));
+    m_lblNote->hide();
 
     for (QLabel *l : {m_lblMonth, m_lblMonthSign, m_lblYear, m_lblYearSign, m_lblToday})
         l->setCursor(Qt::PointingHandCursor);
@@ -224,6 +227,18 @@ void TChnCalendar::updateTitleTexts()
     // Below the grid: at 236 up to the main window's height of 255, lower in a taller
     // control, whose grid would otherwise cover the line.
     m_lblSelected->move(kSelectedLineLeft, std::max(kSelectedLineTop, height() - 19));
+
+    const int noteLeft = m_lblSelected->x() + fm.horizontalAdvance(m_lblSelected->text()) + 8;
+    const int noteRoom = width() - 4 - noteLeft;
+    const QString note =
+        m_note.isEmpty() || noteRoom <= 0
+            ? QString()
+            : QFontMetrics(m_lblNote->font()).elidedText(m_note, Qt::ElideRight, noteRoom);
+    m_lblNote->setText(note);
+    m_lblNote->setToolTip(m_note);
+    m_lblNote->adjustSize();
+    m_lblNote->move(width() - 4 - m_lblNote->width(), m_lblSelected->y());
+    m_lblNote->setVisible(!note.isEmpty());
 }
 
 void TChnCalendar::monthStepClicked()

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTest>
 #include <QUrl>
 
@@ -129,6 +130,32 @@ TEST_F(CalendarMarks, ImportingAHolidayCalendarWritesOnlyNewDaysAndShowsThemAtOn
     w->N_ImportHolidays->trigger();
     EXPECT_EQ(test::reporter().messages.size(), 3);
     EXPECT_EQ(holidaysFile(), file);
+}
+
+// A year after every known schedule says so under the calendar, until its schedule arrives.
+TEST_F(CalendarMarks, AYearWithoutAScheduleSaysSoQuietly)
+{
+    start();
+    const int next = calendar::RestTableLastYear() + 1;
+    w->ChnCalendar1->setDateTime(QDateTime(QDate(next - 1, 12, 31), QTime(12, 0)));
+    EXPECT_EQ(w->ChnCalendar1->note(), QString());
+    w->ChnCalendar1->setDateTime(QDateTime(QDate(next, 1, 1), QTime(12, 0)));
+    EXPECT_EQ(w->ChnCalendar1->note(),
+              QStringLiteral("%1 年放假安排未收录：选项→导入节假日日历").arg(next));
+    auto *note = w->ChnCalendar1->findChild<QLabel *>(QStringLiteral("lblNote"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_LE(note->geometry().right(), w->ChnCalendar1->width());
+    const QString folder = qEnvironmentVariable("TEVUNA_SCREENSHOT_DIR");
+    if (!folder.isEmpty() && QDir().mkpath(folder))
+        w->grab().save(QDir(folder).filePath(QStringLiteral("rest_note.png")), "PNG");
+
+    // The user's own schedule of that year makes it known.
+    home.writeFile(QStringLiteral("Data/Holidays.ini"),
+                   QStringLiteral("%1,休,元旦\r\n").arg(next * 10000 + 101).toUtf8());
+    w->refreshHolidays();
+    EXPECT_EQ(w->ChnCalendar1->note(), QString());
+    EXPECT_FALSE(note->isVisible());
 }
 
 TEST_F(CalendarMarks, EditingCreatesTheFileWithItsExplanationAndOpensIt)

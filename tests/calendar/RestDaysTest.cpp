@@ -106,6 +106,20 @@ TEST(RestSchedule, AddedDaysWinAndTheLaterOfTwoWins)
     EXPECT_EQ(schedule.kindOf(2026, 2, 14), cal::RestKind::Work) << "replaced, not merged";
 }
 
+TEST(RestSchedule, TheLastKnownYearIsTheTablesOrALaterAddedOne)
+{
+    cal::RestSchedule schedule;
+    EXPECT_EQ(schedule.lastKnownYear(), cal::RestTableLastYear());
+    schedule.setAddedDays({{20080101, cal::RestKind::Rest, "元旦"}});
+    EXPECT_EQ(schedule.lastKnownYear(), cal::RestTableLastYear());
+    schedule.setAddedDays(
+        {{20280101, cal::RestKind::Rest, "元旦"}, {20270211, cal::RestKind::Rest, "春节"}});
+    EXPECT_EQ(schedule.lastKnownYear(), 2028);
+    schedule.setAddedDays({{20290101, cal::RestKind::None, ""}});
+    EXPECT_EQ(schedule.lastKnownYear(), cal::RestTableLastYear())
+        << "a day of no kind tells nothing";
+}
+
 TEST(RestSchedule, KindTexts)
 {
     EXPECT_EQ(cal::RestKindText(cal::RestKind::Rest), "休");
