@@ -526,14 +526,20 @@ struct PageCase {
 class Pages : public ::testing::TestWithParam<PageCase>
 {};
 
-TEST_P(Pages, OpenInTheBrowserAsBundledLocalPages)
+// The menu item or the start page's link of the case.
+void openPage(Window &win, const char *name)
 {
-    Window win;
-    const QString action = QString::fromLatin1(GetParam().action);
+    const QString action = QString::fromLatin1(name);
     if (auto *item = win.w->popSysset->findChild<QAction *>(action))
         item->trigger();
     else
         emit win.w->webLink->anchorClicked(QUrl(action));
+}
+
+TEST_P(Pages, OpenInTheBrowserAsBundledLocalPages)
+{
+    Window win;
+    openPage(win, GetParam().action);
     ASSERT_EQ(win.opened.size(), 1);
     const QUrl url = win.opened.front();
     ASSERT_TRUE(url.isLocalFile()) << url.toString().toStdString();
@@ -547,11 +553,7 @@ TEST_P(Pages, WithoutABrowserTheUserIsToldWhereThePageIs)
 {
     Window win;
     win.browser = false;
-    const QString action = QString::fromLatin1(GetParam().action);
-    if (auto *item = win.w->popSysset->findChild<QAction *>(action))
-        item->trigger();
-    else
-        emit win.w->webLink->anchorClicked(QUrl(action));
+    openPage(win, GetParam().action);
     ASSERT_EQ(win.opened.size(), 1);
     ASSERT_EQ(test::reporter().messages.size(), 1);
     EXPECT_TRUE(test::reporter().messages[0].contains(
