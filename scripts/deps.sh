@@ -17,7 +17,7 @@ if [ "${1:-}" = --tests ]; then
   PACKAGES+=(
     libgtest-dev libgmock-dev libbenchmark-dev libicu-dev
     clang libclang-rt-14-dev clang-format
-    x11-utils x11-apps xdotool xclip imagemagick sqlite3 procps time g++-mingw-w64-x86-64
+    x11-utils x11-apps x11-session-utils xdotool xclip imagemagick sqlite3 procps time g++-mingw-w64-x86-64
     # the desktops the wallpaper is set on, and their settings stores
     gsettings-desktop-schemas cinnamon-desktop-data mate-desktop-common
     dbus xfconf libxfconf-0-3 openbox xfwm4 xfdesktop4 caja dconf-service dconf-gsettings-backend
