@@ -232,17 +232,15 @@ TEST_F(NotesMenu, SearchResultsFitTheListAndMarkTheMatch)
     QApplication::processEvents();
     EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0) << "the list scrolls sideways";
 
+    // The grab shows what the list shows: a match marked in it is in view.
     const QImage shot = list->viewport()->grab().toImage();
+    const qreal ratio = shot.devicePixelRatio();
     const QRect row = list->visualItemRect(list->item(0));
-    int marked = 0, rightmost = -1;
-    for (int y = row.top(); y <= row.bottom(); ++y)
+    int marked = 0;
+    for (int y = int(row.top() * ratio); y < int((row.bottom() + 1) * ratio); ++y)
         for (int x = 0; x < shot.width(); ++x)
-            if (shot.pixelColor(x, y) == QColor(255, 226, 122)) {
-                ++marked;
-                rightmost = std::max(rightmost, x);
-            }
-    EXPECT_GT(marked, 50) << "the match is not marked in the visible row";
-    EXPECT_LT(rightmost, list->viewport()->width());
+            marked += shot.pixelColor(x, y) == QColor(255, 226, 122);
+    EXPECT_GT(marked, 50 * ratio * ratio) << "the match is not marked in the visible row";
     const QString folder = qEnvironmentVariable("TEVUNA_SCREENSHOT_DIR");
     if (!folder.isEmpty() && QDir().mkpath(folder))
         w->memoSearch->grab().save(QDir(folder).filePath(QStringLiteral("memo_search_narrow.png")),
