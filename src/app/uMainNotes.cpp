@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <optional>
+
 namespace tevuna {
 
 namespace {
@@ -52,13 +54,15 @@ void placeBesideWindow(QWidget *window, const QRect &main, const QRect &screen)
 }
 
 // A copy as the restore list shows it: when it was made, how many memos it holds and the date
-// of the newest, so the user can tell which one holds what was lost.
-QString copyLabel(const backup::Copy &copy)
+// of the newest, so the user can tell which one holds what was lost. Reads the copy once; its
+// contents are kept for the restore's count of what would go (none when it cannot be read).
+QString copyLabel(const backup::Copy &copy, std::optional<backup::Contents> *kept)
 {
     backup::Contents contents;
     QString error;
     if (!backup::contentsOfCopy(copy.path, &contents, &error))
         return QStringLiteral("%1（无法读取：%2）").arg(backup::copyName(copy), error);
+    *kept = contents;
     if (contents.keys.isEmpty())
         return QStringLiteral("%1（没有记事）").arg(backup::copyName(copy));
     return QStringLiteral("%1（%2 天的记事，最新的是 %3）")
@@ -236,8 +240,9 @@ void TMainFrm::N_RestoreBackupClick()
         return;
     }
     QStringList labels;
-    for (const backup::Copy &copy : copies)
-        labels << copyLabel(copy);
+    QList<std::optional<backup::Contents>> contents(copies.size());
+    for (qsizetype i = 0; i < copies.size(); ++i)
+        labels << copyLabel(copies[i], &contents[i]);
     const QString path = chooseBackup ? chooseBackup(copies, labels) : QString();
     const auto chosen =
         std::find_if(copies.cbegin(), copies.cend(),
@@ -248,10 +253,10 @@ void TMainFrm::N_RestoreBackupClick()
     saveShownMemo(true);
     // A copy made before the day's edits holds fewer memos than the notes of now: the user
     // hears how many would go before anything is replaced.
-    backup::Contents now, then;
-    if (backup::contentsOfNotes(m_memo.dataModule(), &now, nullptr) &&
-        backup::contentsOfCopy(chosen->path, &then, nullptr)) {
-        const qsizetype dropped = (now.keys - then.keys).size();
+    const std::optional<backup::Contents> &then = contents[chosen - copies.cbegin()];
+    backup::Contents now;
+    if (then && backup::contentsOfNotes(m_memo.dataModule(), &now, nullptr)) {
+        const qsizetype dropped = (now.keys - then->keys).size();
         if (dropped > 0 &&
             !Reporter::current().ask(
                 QStringLiteral("“%1”里没有现在记事中的 %2 天的记事，恢复后它们将不在记事里"

@@ -11,12 +11,10 @@ SHOTS=${shots_root:+$shots_root/backup}
 home="$work/home"
 db="$home/Data/UserData.db"
 export TEVUNA_HOME="$home"
-count_word() { sqlite3 "$db" "select data from UserCon where conIndex='$1'" | grep -ao "$2" | wc -l; }
 today=$(date +%Y%m%d)
 
 start_x_session openbox 1280x1024
-TEVUNA_SCREENSHOT="$work/first.png" timeout 120 "$program" >>"$work/program.log" 2>&1 ||
-  fail "the first start failed: $(cat "$work/program.log")"
+first_start
 sqlite3 "$db" "insert into UserCon(conIndex, data) values('20200101', 'olderword')"
 launch_program
 main=$window

@@ -14,7 +14,6 @@ start_x_session openbox 1280x1024
 export TEVUNA_HOME="$home"
 
 stored() { sqlite3 "$db" "select data from UserCon where conIndex='$1'"; }
-count_word() { stored "$1" | grep -ao "$2" | wc -l; }
 year=$(date +%Y)
 month=$(date +%m)
 today=$(date +%-d)
@@ -58,8 +57,7 @@ wait_ended() {
 }
 
 # A first start makes the folder and the database, and ends once painted.
-TEVUNA_SCREENSHOT="$work/first.png" timeout 120 "$program" >>"$work/program.log" 2>&1 ||
-  fail "the first start failed: $(cat "$work/program.log")"
+first_start
 
 # ------------------------------------------------------------------------------ ways out
 # 选项 ▸ 退出程序, the last item of the menu.

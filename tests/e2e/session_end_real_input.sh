@@ -9,12 +9,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
 home="$work/home"
 db="$home/Data/UserData.db"
 export TEVUNA_HOME="$home"
-count_word() { sqlite3 "$db" "select data from UserCon where conIndex='$1'" | grep -ao "$2" | wc -l; }
 today=$(date +%Y%m%d)
 
 start_x_session openbox 1280x1024
-TEVUNA_SCREENSHOT="$work/first.png" timeout 120 "$program" >>"$work/program.log" 2>&1 ||
-  fail "the first start failed: $(cat "$work/program.log")"
+first_start
 # Memo scheme 0: the auto-save does nothing, so only the session's requests can save.
 printf '0\r\n750\r\n500\r\n100\r\n100\r\n' >"$home/Data/FormSize.ini"
 

@@ -173,3 +173,15 @@ screenshot() {
     xwd -root -silent | convert xwd:- "$SHOTS/$1.png" 2>/dev/null || true
   fi
 }
+# The first start of the application folder $TEVUNA_HOME: it makes the folder and the notes
+# database, and ends once painted, saving nothing.
+first_start() {
+  TEVUNA_SCREENSHOT="$work/first.png" timeout 120 "$program" >>"$work/program.log" 2>&1 ||
+    fail "the first start failed: $(cat "$work/program.log")"
+}
+# How often an ASCII word occurs in the stored memo of a date key: RTF keeps ASCII letters as
+# they are.
+count_word() {
+  sqlite3 "$TEVUNA_HOME/Data/UserData.db" "select data from UserCon where conIndex='$1'" |
+    grep -ao "$2" | wc -l
+}
