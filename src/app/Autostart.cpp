@@ -1,9 +1,10 @@
 #include "app/Autostart.h"
 
+#include "base/FileAccess.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QSettings>
 
 #include <QStandardPaths>
@@ -112,10 +113,11 @@ QByteArray XdgAutostart::entry() const
 
 bool XdgAutostart::isEnabled() const
 {
-    QFile file(entryPath());
-    if (!file.open(QIODevice::ReadOnly))
+    // An entry is a few lines; anything else in its place is not ours.
+    const fileio::ReadResult file = fileio::readRegular(entryPath(), 64 * 1024);
+    if (!file.ok())
         return false;
-    const QByteArray text = file.readAll();
+    const QByteArray &text = file.bytes;
     // An entry the user turned off in the desktop's settings says so itself.
     return text.contains("--apply") && !text.contains("\nHidden=true") &&
            !text.contains("\nX-GNOME-Autostart-enabled=false");
@@ -132,9 +134,8 @@ bool XdgAutostart::setEnabled(bool enabled, QString *error)
                          .arg(QDir::toNativeSeparators(path));
         return false;
     }
-    QSaveFile file(path);
-    if (!QDir().mkpath(m_folder) || !file.open(QIODevice::WriteOnly) || file.write(entry()) < 0 ||
-        !file.commit()) {
+    QString why;
+    if (!QDir().mkpath(m_folder) || !fileio::writeWhole(path, entry(), &why)) {
         if (error)
             *error = QStringLiteral("无法写入自动运行的设置文件 %1。")
                          .arg(QDir::toNativeSeparators(path));

@@ -52,13 +52,21 @@ DailyApplyRecord readDailyApplyRecord()
     return record;
 }
 
-void writeDailyApplyRecord(const DailyApplyRecord &record)
+bool writeDailyApplyRecord(const DailyApplyRecord &record, QString *error)
 {
     try {
         linefile::write(recordPath(), {dateKey(record.day), QString::number(record.nextPicIndex),
                                        QString::number(record.listEntries)});
-    } catch (const AppError &) {
+    } catch (const AppError &e) {
+        *error = e.text();
+        return false;
     }
+    return true;
+}
+
+QString recordNotKeptMessage(const QString &error)
+{
+    return QStringLiteral("但没能记下这次换壁纸（%1），到了新的一天卡片不会自动更新。").arg(error);
 }
 
 NotesTasks::NotesTasks(TDM &dm, TDeskBGSetFrm &composition, DesktopWallpaper *desktop)
@@ -86,10 +94,12 @@ TaskOutcome NotesTasks::applyDay(const QDateTime &day, int *picIndex)
             break;
     }
     if (result.applied) {
-        writeDailyApplyRecord({day.date(), *picIndex, entries});
         outcome.ok = true;
         outcome.message = QStringLiteral("已把%1的记事卡片设为桌面壁纸。")
                               .arg(day.date().toString(QStringLiteral("yyyy年M月d日")));
+        QString recordError;
+        if (!writeDailyApplyRecord({day.date(), *picIndex, entries}, &recordError))
+            outcome.message += recordNotKeptMessage(recordError);
         return outcome;
     }
     if (!result.message.isEmpty())

@@ -24,7 +24,10 @@ struct DailyApplyRecord {
 // An empty record when the file is missing or unreadable.
 DailyApplyRecord readDailyApplyRecord();
 // A failure only costs the rotation's place: it is not the user's concern.
-void writeDailyApplyRecord(const DailyApplyRecord &record);
+// False with *error set when the record could not be written; the earlier one then stays.
+bool writeDailyApplyRecord(const DailyApplyRecord &record, QString *error);
+// What the user is told when the card was set but its record could not be kept.
+QString recordNotKeptMessage(const QString &error);
 
 // The tasks that work on the notes without the window: the day's card onto the desktop,
 // export, import and the daily copy. The window runs them too, for its menu and for later

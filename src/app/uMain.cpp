@@ -6,6 +6,7 @@
 #include "base/Artwork.h"
 #include "base/Clock.h"
 #include "base/DateText.h"
+#include "base/FileAccess.h"
 #include "base/Fonts.h"
 #include "base/ImageLabel.h"
 #include "base/LineFile.h"
@@ -529,7 +530,13 @@ void TMainFrm::img_close_highlightClick()
         m_savedBounds.height = height();
         m_savedBounds.left = x();
         m_savedBounds.top = y();
-        SaveWindowSettings();
+        try {
+            SaveWindowSettings();
+        } catch (const AppError &e) {
+            // The memo is saved; only where the window was is lost, and that is no reason to
+            // keep the user from closing it.
+            reportError(e.text());
+        }
         requestTermination();
     } catch (const AppError &e) {
         reportError(e.text());
@@ -706,16 +713,13 @@ void TMainFrm::openBundledPage(const QString &name)
     const QString title =
         name == QLatin1String("help") ? QStringLiteral("帮助说明") : QStringLiteral("意见反馈");
     QFile source(QStringLiteral(":/pages/%1.html").arg(name));
-    QFile out(target);
+    QString error;
     if (!QDir().mkpath(folder) || !source.open(QIODevice::ReadOnly) ||
-        !out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(source.readAll()) < 0 ||
-        !out.flush()) {
-        Reporter::current().message(
-            QStringLiteral("无法把“%1”的网页写到 %2：%3")
-                .arg(title, QDir::toNativeSeparators(target), out.errorString()));
+        !fileio::writeWhole(target, source.readAll(), &error)) {
+        Reporter::current().message(QStringLiteral("无法把“%1”的网页写到 %2：%3")
+                                        .arg(title, QDir::toNativeSeparators(target), error));
         return;
     }
-    out.close();
     if (!openUrl(QUrl::fromLocalFile(target)))
         Reporter::current().message(
             QStringLiteral("没有找到可以打开网页的浏览器。“%1”是这个文件，可以用浏览器打开它：\n%2")

@@ -67,9 +67,11 @@ void TMainFrm::imgAppToDeskClick()
             .apply(rdtAbc->toPlainText(), ChnCalendar1->DateTime(), m_picIndex);
     m_picIndex = result.nextPicIndex;
     // The card follows the day from now on: at midnight, and by the login start.
-    if (result.applied)
-        writeDailyApplyRecord(
-            {Clock::current().now().date(), m_picIndex, int(wallpaperGlobals().picList.size())});
+    QString recordError;
+    if (result.applied && !writeDailyApplyRecord({Clock::current().now().date(), m_picIndex,
+                                                  int(wallpaperGlobals().picList.size())},
+                                                 &recordError))
+        reportError(QStringLiteral("壁纸已经换好，") + recordNotKeptMessage(recordError));
     if (result.message.isEmpty())
         return;
     if (result.messageIsError)

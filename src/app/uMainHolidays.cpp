@@ -2,6 +2,7 @@
 // may have changed, a holiday calendar (.ics) imported into it, and the file opened for editing.
 #include "app/uMain.h"
 
+#include "base/FileAccess.h"
 #include "base/HolidaysFile.h"
 #include "base/ICalendar.h"
 #include "base/Reporter.h"
@@ -70,18 +71,18 @@ void TMainFrm::N_ImportHolidaysClick()
     if (path.isEmpty())
         return;
     Reporter &reporter = Reporter::current();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        reporter.message(QStringLiteral("无法打开“%1”：%2。没有导入任何内容。")
-                             .arg(QDir::toNativeSeparators(path), file.errorString()));
-        return;
-    }
-    if (file.size() > kMaxCalendarBytes) {
+    const fileio::ReadResult file = fileio::readRegular(path, kMaxCalendarBytes);
+    if (file.status == fileio::ReadStatus::TooLarge) {
         reporter.message(QStringLiteral("“%1”太大，不像是节假日日历文件，没有导入任何内容。")
                              .arg(shownName(path)));
         return;
     }
-    const ical::Calendar calendar = ical::parse(file.readAll());
+    if (!file.ok()) {
+        reporter.message(QStringLiteral("无法打开“%1”：%2。没有导入任何内容。")
+                             .arg(QDir::toNativeSeparators(path), fileio::reason(file)));
+        return;
+    }
+    const ical::Calendar calendar = ical::parse(file.bytes);
     if (!calendar.ok) {
         reporter.message(QStringLiteral("“%1”不是 iCalendar 日历文件（.ics），没有导入任何内容。")
                              .arg(shownName(path)));

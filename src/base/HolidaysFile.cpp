@@ -2,6 +2,7 @@
 
 #include "base/AppError.h"
 #include "base/AppFolder.h"
+#include "base/FileAccess.h"
 #include "base/Gbk.h"
 #include "base/LineFile.h"
 
@@ -226,15 +227,15 @@ QStringList decodeLines(const QByteArray &bytes)
 FileRead read(const QString &path)
 {
     FileRead out;
-    QFile file(path);
-    if (!file.exists())
+    const fileio::ReadResult file = fileio::readRegular(path, linefile::kMaxBytes);
+    if (file.status == fileio::ReadStatus::Missing)
         return out;
     out.exists = true;
-    if (!file.open(QIODevice::ReadOnly)) {
-        out.problems.append(QStringLiteral("文件无法读取（%1）").arg(file.errorString()));
+    if (!file.ok()) {
+        out.problems.append(QStringLiteral("文件无法读取（%1）").arg(fileio::reason(file)));
         return out;
     }
-    static_cast<Parsed &>(out) = parse(decodeLines(file.readAll()));
+    static_cast<Parsed &>(out) = parse(decodeLines(file.bytes));
     return out;
 }
 
@@ -264,15 +265,15 @@ bool append(const QString &path, const std::vector<calendar::RestDay> &days, QSt
     // that is there keeps its encoding.
     bool utf8 = true;
     QByteArray bom;
-    QFile file(path);
-    if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly)) {
+    const fileio::ReadResult file = fileio::readRegular(path, linefile::kMaxBytes);
+    if (file.status != fileio::ReadStatus::Missing) {
+        // A file that cannot be read whole is never written over: the user's own lines are in it.
+        if (!file.ok()) {
             if (error)
-                *error = file.errorString();
+                *error = fileio::reason(file);
             return false;
         }
-        const QByteArray bytes = file.readAll();
-        file.close();
+        const QByteArray &bytes = file.bytes;
         QStringDecoder check(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString decoded = check.decode(bytes);
         utf8 = !check.hasError();

@@ -1,11 +1,11 @@
 #include "base/LineFile.h"
 
 #include "base/AppError.h"
+#include "base/FileAccess.h"
 #include "base/Gbk.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace tevuna::linefile {
 
@@ -40,11 +40,11 @@ QByteArray join(const QStringList &lines)
 
 QStringList read(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const fileio::ReadResult result = fileio::readRegular(path, kMaxBytes);
+    if (!result.ok())
         throw AppError(QStringLiteral("Cannot open file \"%1\". %2")
-                           .arg(QDir::toNativeSeparators(path), file.errorString()));
-    return split(file.readAll());
+                           .arg(QDir::toNativeSeparators(path), fileio::reason(result)));
+    return split(result.bytes);
 }
 
 void write(const QString &path, const QStringList &lines)
@@ -54,10 +54,15 @@ void write(const QString &path, const QStringList &lines)
 
 void writeBytes(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    // What is written must read back.
+    if (bytes.size() > kMaxBytes)
         throw AppError(QStringLiteral("Cannot create file \"%1\". %2")
-                           .arg(QDir::toNativeSeparators(path), file.errorString()));
+                           .arg(QDir::toNativeSeparators(path),
+                                QStringLiteral("内容超过 %1 MB").arg(kMaxBytes >> 20)));
+    QString error;
+    if (!fileio::writeWhole(path, bytes, &error))
+        throw AppError(QStringLiteral("Cannot create file \"%1\". %2")
+                           .arg(QDir::toNativeSeparators(path), error));
 }
 
 } // namespace tevuna::linefile

@@ -12,7 +12,10 @@ QStringList split(const QByteArray &bytes);
 // Every line followed by CR LF, in GBK.
 QByteArray join(const QStringList &lines);
 
-// Raises AppError when the file cannot be read.
+// Settings and lists, never near this size: anything larger is not one of them.
+constexpr qint64 kMaxBytes = 8 * 1024 * 1024;
+
+// Raises AppError when the file cannot be read, is not a regular file or is over kMaxBytes.
 QStringList read(const QString &path);
 // Replaces the file whole through a temporary file and a rename, so a crash never
 // leaves half a file. Raises AppError "Cannot create file ..." on failure.

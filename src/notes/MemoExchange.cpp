@@ -1,6 +1,7 @@
 #include "notes/MemoExchange.h"
 
 #include "base/DateText.h"
+#include "base/FileAccess.h"
 #include "base/Gbk.h"
 #include "base/ICalendar.h"
 #include "notes/MemoDocument.h"
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -54,12 +54,7 @@ QString summaryOf(const QString &text)
 bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
 {
     // Through a temporary file: an export never leaves half a file over a good one.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
+    return fileio::writeWhole(path, bytes, error);
 }
 
 // A text file written by an editor: UTF-8 (with or without a BOM), or GBK where it is not.
@@ -79,7 +74,21 @@ QString decodeTextFile(const QByteArray &bytes)
 struct Incoming {
     std::map<QDate, QStringList> texts;
     int skipped = 0;
+    int notRegular = 0; // in a folder: links, pipes, devices
+    int unreadable = 0; // in a folder: files that could not be read
 };
+
+// Why nothing was imported from the file.
+QString readFailure(const QString &path, const fileio::ReadResult &file)
+{
+    if (file.status == fileio::ReadStatus::Failed)
+        return QStringLiteral("无法打开“%1”：%2。").arg(shown(path), file.error);
+    if (file.status == fileio::ReadStatus::TooLarge)
+        return QStringLiteral("“%1”太大，").arg(QFileInfo(path).fileName());
+    if (file.status == fileio::ReadStatus::Missing)
+        return QStringLiteral("找不到“%1”，").arg(shown(path));
+    return QStringLiteral("“%1”%2，").arg(shown(path), fileio::reason(file));
+}
 
 void add(Incoming &in, const QDate &date, const QString &text)
 {
@@ -104,17 +113,12 @@ QString eventText(const ical::Event &event)
 
 bool readCalendar(const QString &path, Incoming &in, QString *message)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *message = QStringLiteral("无法打开“%1”：%2。没有导入任何记事。")
-                       .arg(shown(path), file.errorString());
+    const fileio::ReadResult file = fileio::readRegular(path, kMaxCalendarBytes);
+    if (!file.ok()) {
+        *message = readFailure(path, file) + QStringLiteral("没有导入任何记事。");
         return false;
     }
-    if (file.size() > kMaxCalendarBytes) {
-        *message = QStringLiteral("“%1”太大，没有导入任何记事。").arg(QFileInfo(path).fileName());
-        return false;
-    }
-    const ical::Calendar calendar = ical::parse(file.readAll());
+    const ical::Calendar calendar = ical::parse(file.bytes);
     if (!calendar.ok) {
         *message = QStringLiteral("“%1”不是 iCalendar 日历文件（.ics），没有导入任何记事。")
                        .arg(QFileInfo(path).fileName());
@@ -133,23 +137,34 @@ const QRegularExpression &markdownPattern()
     return pattern;
 }
 
-bool readMarkdownFile(const QString &path, Incoming &in, QString *problem)
+// One file the user chose (links followed: the user pointed at it), or one of a folder's
+// (only the folder's own regular files: a link could bring in any file the user may read, and
+// one bad entry does not stop the others).
+enum class Source { Chosen, InFolder };
+
+bool readMarkdownFile(const QString &path, Incoming &in, QString *problem, Source source)
 {
     const QRegularExpressionMatch m = markdownPattern().match(QFileInfo(path).fileName());
     if (!m.hasMatch()) {
         ++in.skipped;
         return true;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *problem = QStringLiteral("无法打开“%1”：%2。").arg(shown(path), file.errorString());
-        return false;
-    }
-    if (file.size() > kMaxMarkdownBytes) {
+    const fileio::ReadResult file = fileio::readRegular(
+        path, kMaxMarkdownBytes,
+        source == Source::InFolder ? fileio::Links::Refuse : fileio::Links::Follow);
+    if (file.status == fileio::ReadStatus::TooLarge) {
         ++in.skipped;
         return true;
     }
-    QString text = decodeTextFile(file.readAll());
+    if (!file.ok()) {
+        if (source == Source::Chosen) {
+            *problem = readFailure(path, file);
+            return false;
+        }
+        ++(file.status == fileio::ReadStatus::NotRegular ? in.notRegular : in.unreadable);
+        return true;
+    }
+    QString text = decodeTextFile(file.bytes);
     // The export ends the text with one line break, as editors do; it is not the memo's.
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
@@ -320,15 +335,13 @@ Outcome importMemos(TDM &dm, const QString &path)
     Incoming in;
     QString problem;
     if (info.isDir()) {
-        const QFileInfoList files =
-            QDir(path).entryInfoList({QStringLiteral("*.md")}, QDir::Files, QDir::Name);
-        for (const QFileInfo &file : files) {
-            if (!readMarkdownFile(file.filePath(), in, &problem)) {
-                outcome.message = problem + QStringLiteral("没有导入任何记事。");
-                return outcome;
-            }
-        }
-        if (in.texts.empty() && in.skipped == 0) {
+        // Every entry, links and special files too, so that what is left out is counted.
+        const QFileInfoList files = QDir(path).entryInfoList(
+            {QStringLiteral("*.md")}, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot,
+            QDir::Name);
+        for (const QFileInfo &file : files)
+            readMarkdownFile(file.filePath(), in, &problem, Source::InFolder);
+        if (in.texts.empty() && in.skipped == 0 && in.notRegular == 0 && in.unreadable == 0) {
             outcome.message =
                 QStringLiteral("文件夹“%1”里没有“年-月-日.md”形式的记事文件，没有导入任何记事。")
                     .arg(shown(path));
@@ -344,7 +357,7 @@ Outcome importMemos(TDM &dm, const QString &path)
                     .arg(info.fileName());
             return outcome;
         }
-        if (!readMarkdownFile(path, in, &problem)) {
+        if (!readMarkdownFile(path, in, &problem, Source::Chosen)) {
             outcome.message = problem + QStringLiteral("没有导入任何记事。");
             return outcome;
         }
@@ -380,6 +393,10 @@ Outcome importMemos(TDM &dm, const QString &path)
         parts << QStringLiteral("%1 天的内容已在记事里，没有重复导入").arg(outcome.present);
     if (outcome.skipped > 0)
         parts << QStringLiteral("%1 项没有日期或内容，已跳过").arg(outcome.skipped);
+    if (in.notRegular > 0)
+        parts << QStringLiteral("%1 个是链接或特殊文件，没有读取").arg(in.notRegular);
+    if (in.unreadable > 0)
+        parts << QStringLiteral("%1 个文件无法读取，已跳过").arg(in.unreadable);
     outcome.message = parts.join(QStringLiteral("；")) + QStringLiteral("。");
     outcome.ok = true;
     return outcome;

@@ -1,5 +1,7 @@
 #include "wallpaper/DefaultBackground.h"
 
+#include "base/FileAccess.h"
+
 #include <QFileInfo>
 #include <QLinearGradient>
 #include <QPainter>
@@ -81,7 +83,8 @@ bool writeDefaultBackground(const QString &path)
     if (!file.open(QIODevice::WriteOnly))
         return false;
     const QImage image = drawDefaultBackground().convertToFormat(QImage::Format_RGB888);
-    return image.save(&file, "BMP") && file.commit();
+    QString error;
+    return image.save(&file, "BMP") && fileio::commit(file, &error);
 }
 
 } // namespace tevuna

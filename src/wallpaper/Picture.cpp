@@ -1,6 +1,7 @@
 #include "wallpaper/Picture.h"
 
 #include "base/AppError.h"
+#include "base/FileAccess.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,8 +80,10 @@ QImage readWithin(QImageReader &reader)
 
 QImage readPicture(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    fileio::ReadStatus status;
+    QString error;
+    if (!fileio::openRegular(file, path, &status, &error))
         return {};
     return readPicture(&file);
 }
@@ -104,8 +107,10 @@ bool pictureTooLarge(const QString &path)
 {
     // Qt's BMP reader gives no size for a header whose pixels would not fit its limit: read
     // the size from the header itself.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    fileio::ReadStatus status;
+    QString error;
+    if (!fileio::openRegular(file, path, &status, &error))
         return false;
     const QByteArray head = file.read(26);
     if (head.size() == 26 && head.startsWith("BM")) {
@@ -115,8 +120,8 @@ bool pictureTooLarge(const QString &path)
         return width > kMaxPictureSide || height > kMaxPictureSide ||
                width * height > kMaxPicturePixels;
     }
-    file.close();
-    QImageReader reader(path);
+    file.seek(0);
+    QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     const QSize declared = reader.size();
     return declared.isValid() && beyondBounds(declared);
@@ -198,9 +203,10 @@ void writeBmp(const QImage &image, const QString &path, const QImage &overlay, Q
         }
         ok = file.write(band) == band.size();
     }
-    if (!ok || !file.commit())
+    QString error = file.errorString();
+    if (!ok || !fileio::commit(file, &error))
         throw AppError(QStringLiteral("Cannot create file \"%1\". %2")
-                           .arg(QDir::toNativeSeparators(path), file.errorString()));
+                           .arg(QDir::toNativeSeparators(path), error));
 }
 
 } // namespace tevuna

@@ -156,11 +156,11 @@ bool SwayWallpaper::setThroughOwnClient(const QString &path, QString *error)
     if (!m_runner->isRunning(pid, kSwaybg))
         return fail(error, QStringLiteral("swaybg 无法显示该图片，原来的背景保持不变"));
 
+    // Only lets the next change stop this swaybg. The flush is checked because QSaveFile's
+    // commit would put an empty file in place on a full disk.
     QSaveFile file(pidFile);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(QByteArray::number(pid));
+    if (file.open(QIODevice::WriteOnly) && file.write(QByteArray::number(pid)) > 0 && file.flush())
         file.commit();
-    }
     if (previous > 0 && previous != pid)
         m_runner->stopDetached(previous, kSwaybg);
     return true;
