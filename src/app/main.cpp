@@ -7,6 +7,7 @@
 #include "base/AppFolder.h"
 #include "base/Fonts.h"
 #include "base/Log.h"
+#include "base/Privacy.h"
 #include "base/QtTranslation.h"
 #include "base/Reporter.h"
 #include "calendar/CnCalendar.h"
@@ -144,6 +145,8 @@ int main(int argc, char *argv[])
     tevuna::installQtTranslation();
     tevuna::startupStep("fonts and translation");
 
+    // Before anything is written there, the lock included.
+    tevuna::privacy::keepPrivate(tevuna::appfolder::path(QStringLiteral("Data")));
     // A second start on the same folder would save over the first one's memos.
     tevuna::SingleInstance instance(tevuna::appfolder::path(QStringLiteral("Data")));
     if (!instance.acquire()) {

@@ -41,7 +41,12 @@ void TMainFrm::refreshHolidays()
     if (ChnCalendar1)
         ChnCalendar1->setRestSchedule(&m_restSchedule);
     refreshRestNote();
-    if (!read.problems.isEmpty())
+    if (!read.readError.isEmpty())
+        Reporter::current().notice(
+            QStringLiteral(
+                "无法读取节假日文件 Data/Holidays.ini（%1），其中的放假安排这次没有显示。")
+                .arg(read.readError));
+    else if (!read.problems.isEmpty())
         Reporter::current().notice(holidays::problemsMessage(read.problems));
 }
 

@@ -232,7 +232,7 @@ FileRead read(const QString &path)
         return out;
     out.exists = true;
     if (!file.ok()) {
-        out.problems.append(QStringLiteral("文件无法读取（%1）").arg(fileio::reason(file)));
+        out.readError = fileio::reason(file);
         return out;
     }
     static_cast<Parsed &>(out) = parse(decodeLines(file.bytes));

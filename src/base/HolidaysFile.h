@@ -32,6 +32,8 @@ QStringList decodeLines(const QByteArray &bytes);
 
 struct FileRead : Parsed {
     bool exists = false;
+    // Why a file that is there could not be read (a FIFO, too large, no permission).
+    QString readError;
 };
 // A missing file is no schedule and no problem; an unreadable one is a problem.
 FileRead read(const QString &path);
