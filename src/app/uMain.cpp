@@ -42,6 +42,7 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <algorithm>
 #include <utility>
 
 // Resources of a static library are registered by hand, outside any namespace.
@@ -146,6 +147,28 @@ WindowSettings parseWindowSettings(const QStringList &lines)
     s.left = strToInt(lineAt(lines, 3));
     s.top = strToInt(lineAt(lines, 4));
     s.memoSchemeIndex = strToInt(lineAt(lines, 0));
+    return s;
+}
+
+WindowSettings fitToScreens(WindowSettings s, const QList<QRect> &screens, QSize minimum)
+{
+    if (screens.isEmpty())
+        return s;
+    QRect all;
+    for (const QRect &screen : screens)
+        all |= screen;
+    s.width = std::clamp(s.width, minimum.width(), std::max(minimum.width(), all.width()));
+    s.height = std::clamp(s.height, minimum.height(), std::max(minimum.height(), all.height()));
+    // Enough of the top edge to take hold of.
+    const QRect grip(s.left, s.top, s.width, 40);
+    for (const QRect &screen : screens) {
+        const QRect shown = screen.intersected(grip);
+        if (shown.width() >= std::min(100, s.width) && shown.height() >= 20)
+            return s;
+    }
+    const QRect first = screens.first();
+    s.left = first.left() + std::max(0, (first.width() - s.width) / 2);
+    s.top = first.top() + std::max(0, (first.height() - s.height) / 2);
     return s;
 }
 
@@ -498,12 +521,14 @@ void TMainFrm::LoadWindowSettings()
     WindowSettings s;
     const bool exists = QFileInfo::exists(path);
     if (exists) {
-        s = parseWindowSettings(linefile::read(path));
+        QList<QRect> screens;
+        for (const QScreen *screen : QGuiApplication::screens())
+            screens.append(screen->availableGeometry());
+        s = fitToScreens(parseWindowSettings(linefile::read(path)), screens, minimumSize());
     } else {
         const QScreen *screen = QGuiApplication::primaryScreen();
         s = defaultWindowSettings(screen ? screen->size() : kDesignSize);
     }
-    // No clamping to the screen: a window closed partly off the screen reopens there.
     resize(s.width, height());
     resize(width(), s.height);
     move(s.left, y());

@@ -59,6 +59,10 @@ WindowSettings defaultWindowSettings(QSize screen);
 // that is not a decimal integer.
 WindowSettings parseWindowSettings(const QStringList &lines);
 QStringList windowSettingsLines(const WindowSettings &settings);
+// A size larger than the screens together (a hand-edited file, another machine's) comes back
+// within them, and a window whose top edge, where it is dragged, would be on none of them
+// comes back onto the first. A window closed partly off the screens reopens there.
+WindowSettings fitToScreens(WindowSettings settings, const QList<QRect> &screens, QSize minimum);
 
 // "今天是 2013年1月5日(六)"
 QString dateLabelText(const QDate &today);

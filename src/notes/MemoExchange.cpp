@@ -22,8 +22,10 @@ namespace tevuna::exchange {
 
 namespace {
 
-// Ten years of daily memos are a few megabytes; a file far larger is not ours to read whole.
-constexpr qint64 kMaxCalendarBytes = 64 * 1024 * 1024;
+// A hundred years of daily memos are about 100 MB as a calendar file. An export never writes
+// a larger one, so every calendar file the program wrote reads back.
+constexpr qint64 kMaxCalendarBytes = 256 * 1024 * 1024;
+// A memo's text at its longest (kMaxMemoChars) in four-byte characters, and room to spare.
 constexpr qint64 kMaxMarkdownBytes = 4 * 1024 * 1024;
 // The calendar shows the years 1 to 2100: a memo elsewhere could never be opened.
 const QDate kFirstDate(1, 1, 1);
@@ -200,7 +202,7 @@ QByteArray fresh(const QString &text)
     return memodoc::encode(document);
 }
 
-enum class Stored { Created, Appended, Present, Failed };
+enum class Stored { Created, Appended, Present, TooLong, Failed };
 
 // Writes the text into the date's memo; the check and the write are one transaction, so a
 // memo saved meanwhile is never replaced: the text is then added to it instead.
@@ -212,8 +214,13 @@ Stored store(TDM &dm, const QDate &date, const QString &text, QString *error)
         if (!dm.loadMemoData(key, &stored, error))
             return Stored::Failed;
         const bool empty = !memodoc::holdsContent(stored);
-        if (!empty && holdsLines(memodoc::plainText(stored), text))
+        const QString storedText = empty ? QString() : memodoc::plainText(stored);
+        if (!empty && holdsLines(storedText, text))
             return Stored::Present;
+        // A memo that long would take seconds and much memory each time the day is shown.
+        // (An added text starts a line of its own: one character more.)
+        if (storedText.size() + (empty ? 0 : 1) + text.size() > kMaxMemoChars)
+            return Stored::TooLong;
         const QByteArray document = empty ? fresh(text) : appended(stored, text);
         const TDM::SaveOutcome outcome = dm.saveMemoDataIf(key, document, stored);
         if (outcome.result == TDM::SaveResult::Saved)
@@ -290,7 +297,14 @@ Outcome exportMemos(TDM &dm, const QString &path, const QDateTime &stamp)
         return outcome;
     }
     if (path.endsWith(QStringLiteral(".ics"), Qt::CaseInsensitive)) {
-        if (!writeFile(path, calendarFile(memos, stamp), &error)) {
+        const QByteArray bytes = calendarFile(memos, stamp);
+        if (bytes.size() > kMaxCalendarBytes) {
+            outcome.message = QStringLiteral("记事太多，日历文件会超过 %1 MB，没有导出。"
+                                             "请导出到一个文件夹（每天一个 .md 文件）。")
+                                  .arg(kMaxCalendarBytes >> 20);
+            return outcome;
+        }
+        if (!writeFile(path, bytes, &error)) {
             outcome.message = QStringLiteral("无法写入“%1”：%2。").arg(shown(path), error);
             return outcome;
         }
@@ -378,6 +392,9 @@ Outcome importMemos(TDM &dm, const QString &path)
         case Stored::Present:
             ++outcome.present;
             break;
+        case Stored::TooLong:
+            ++outcome.tooLong;
+            break;
         case Stored::Failed:
             outcome.message = QStringLiteral("保存 %1 的记事失败：%2。之前的 %3 天已经导入。")
                                   .arg(date.toString(QStringLiteral("yyyy年M月d日")), error)
@@ -391,6 +408,10 @@ Outcome importMemos(TDM &dm, const QString &path)
         parts << QStringLiteral("其中 %1 天原有记事，新内容加在了原记事后面").arg(outcome.appended);
     if (outcome.present > 0)
         parts << QStringLiteral("%1 天的内容已在记事里，没有重复导入").arg(outcome.present);
+    if (outcome.tooLong > 0)
+        parts << QStringLiteral("%1 天的记事加上导入的内容会超过 %2 万字，没有导入")
+                     .arg(outcome.tooLong)
+                     .arg(kMaxMemoChars / 10000);
     if (outcome.skipped > 0)
         parts << QStringLiteral("%1 项没有日期或内容，已跳过").arg(outcome.skipped);
     if (in.notRegular > 0)

@@ -38,7 +38,11 @@ struct Outcome {
     int appended = 0; // import: dates whose memo got the text added at its end
     int present = 0;  // import: dates whose memo already held the text
     int skipped = 0;  // import: entries without a usable date or text
+    int tooLong = 0;  // import: dates whose memo would grow past kMaxMemoChars
 };
+
+// The longest memo an import makes, in characters: two hundred thousand, a whole book.
+inline constexpr qsizetype kMaxMemoChars = 200000;
 
 // To PATH.ics an iCalendar file; to any other path a folder of .md files (made if missing).
 Outcome exportMemos(TDM &dm, const QString &path, const QDateTime &stamp);

@@ -153,6 +153,44 @@ INSTANTIATE_TEST_SUITE_P(Indexes, MemoScheme,
                                            SchemeCase{"4", kDesign}, SchemeCase{"5", kDesign},
                                            SchemeCase{"0", kDesign}, SchemeCase{"-1", kDesign}));
 
+TEST(WindowBounds, ComeBackWithinTheScreensAndStayPartlyOffWhereClosed)
+{
+    const QList<QRect> one{QRect(0, 0, 1920, 1040)};
+    const QList<QRect> two{QRect(0, 0, 1920, 1040), QRect(1920, 0, 2560, 1400)};
+    const QSize minimum(400, 300);
+    const struct {
+        const char *name;
+        QList<QRect> screens;
+        WindowSettings file;
+        QRect expected;
+    } cases[] = {
+        {"as closed", one, {1, 750, 500, 137, 119}, QRect(137, 119, 750, 500)},
+        {"partly off to the right", one, {1, 750, 500, 1700, 600}, QRect(1700, 600, 750, 500)},
+        {"partly off the top's left", one, {1, 750, 500, -600, 10}, QRect(-600, 10, 750, 500)},
+        {"huge", one, {1, 100000, 100000, 0, 0}, QRect(0, 0, 1920, 1040)},
+        {"tiny", one, {1, 5, -3, 10, 10}, QRect(10, 10, 400, 300)},
+        {"wholly off", one, {1, 750, 500, 5000, 4000}, QRect(585, 270, 750, 500)},
+        {"above the screen", one, {1, 750, 500, 100, -480}, QRect(585, 270, 750, 500)},
+        {"on the second monitor", two, {1, 750, 500, 3000, 900}, QRect(3000, 900, 750, 500)},
+        {"across both", two, {1, 100000, 100000, 0, 0}, QRect(0, 0, 4480, 1400)},
+    };
+    for (const auto &c : cases) {
+        const WindowSettings s = fitToScreens(c.file, c.screens, minimum);
+        EXPECT_EQ(QRect(s.left, s.top, s.width, s.height), c.expected) << c.name;
+        EXPECT_EQ(s.memoSchemeIndex, 1);
+    }
+}
+
+TEST_F(MainWindow, AHugeSizeInTheFileOpensNoLargerThanTheScreen)
+{
+    home.writeFile(QStringLiteral("Data/FormSize.ini"), "1\r\n100000\r\n100000\r\n0\r\n0\r\n");
+    TMainFrm *w = start();
+    w->show();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE(w->width(), screen.width());
+    EXPECT_LE(w->height(), screen.height());
+}
+
 class BadWindowSettings : public MainWindow, public ::testing::WithParamInterface<MalformedCase>
 {};
 

@@ -237,6 +237,28 @@ TEST_F(MemoExchange, WhatCannotBeReadOrWrittenIsToldAndChangesNothing)
     EXPECT_EQ(textOf(QDate(2026, 12, 12)), QStringLiteral("留着"));
 }
 
+TEST_F(MemoExchange, AMemoWouldGrowPastItsLimitIsLeftAsItIsAndCounted)
+{
+    const qsizetype half = exchange::kMaxMemoChars / 2;
+    store(QDate(2026, 12, 12), QString(half, QChar(0x5B57)));
+    const QByteArray fits = QByteArray(half - 1, 'a');
+    const QByteArray over = QByteArray(exchange::kMaxMemoChars + 1, 'b');
+    home.writeFile(QStringLiteral("in/2026-12-12.md"), fits); // with the line break, just fits
+    home.writeFile(QStringLiteral("in/2026-12-13.md"), over);
+    home.writeFile(QStringLiteral("in/2026-12-14.md"), "短的");
+    const exchange::Outcome in = exchange::importMemos(dm, home.path(QStringLiteral("in")));
+    ASSERT_TRUE(in.ok) << in.message.toStdString();
+    EXPECT_EQ(textOf(QDate(2026, 12, 12)).size(), exchange::kMaxMemoChars);
+    EXPECT_TRUE(textOf(QDate(2026, 12, 13)).isEmpty());
+    EXPECT_EQ(textOf(QDate(2026, 12, 14)), QStringLiteral("短的"));
+    EXPECT_EQ(in.tooLong, 1);
+    EXPECT_TRUE(in.message.contains(QStringLiteral("1 天的记事加上导入的内容会超过 20 万字")))
+        << in.message.toStdString();
+    // Once full, the day takes nothing more.
+    home.writeFile(QStringLiteral("more/2026-12-12.md"), "再加一句");
+    EXPECT_EQ(exchange::importMemos(dm, home.path(QStringLiteral("more"))).tooLong, 1);
+}
+
 class MemoSearchTest : public MemoExchange
 {};
 
