@@ -12,6 +12,9 @@
 #include "wallpaper/uGlobal.h"
 
 #include <QDir>
+#include <QEventLoop>
+
+#include <thread>
 
 namespace tevuna {
 
@@ -110,14 +113,49 @@ TaskOutcome NotesTasks::applyDay(const QDateTime &day, int *picIndex)
     return outcome;
 }
 
+void NotesTasks::workInBackground(std::function<void(const QString &)> busy)
+{
+    m_background = true;
+    m_busy = std::move(busy);
+}
+
+TaskOutcome NotesTasks::withNotes(const QString &doing,
+                                  const std::function<TaskOutcome(TDM &)> &work)
+{
+    if (!m_background)
+        return work(m_dm);
+    TaskOutcome outcome;
+    QEventLoop loop;
+    const QString path = m_dm.path();
+    std::thread worker([&outcome, &loop, &work, path] {
+        TDM dm(path);
+        QString message;
+        if (dm.OpenDatabase(&message))
+            outcome = work(dm);
+        else
+            outcome = {false, message};
+        // Queued: the loop may not have started yet, and then quits as soon as it does.
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    if (m_busy)
+        m_busy(doing);
+    loop.exec();
+    worker.join();
+    if (m_busy)
+        m_busy({});
+    return outcome;
+}
+
 TaskOutcome NotesTasks::exportNotes(const QString &path, const QDateTime &now)
 {
-    return outcomeOf(exchange::exportMemos(m_dm, path, now));
+    return withNotes(QStringLiteral("正在导出记事……"),
+                     [&](TDM &dm) { return outcomeOf(exchange::exportMemos(dm, path, now)); });
 }
 
 TaskOutcome NotesTasks::importNotes(const QString &path)
 {
-    return outcomeOf(exchange::importMemos(m_dm, path));
+    return withNotes(QStringLiteral("正在导入记事……"),
+                     [&](TDM &dm) { return outcomeOf(exchange::importMemos(dm, path)); });
 }
 
 TaskOutcome NotesTasks::makeDailyCopy(const QDate &today)

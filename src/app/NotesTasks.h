@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "app/Commands.h"
 #include "notes/NotesBackup.h"
 
@@ -51,7 +53,17 @@ public:
     // Runs Apply, Export or Import; the picture index is the one Apply starts from.
     TaskOutcome run(const Command &command, const QDateTime &now, int *picIndex);
 
+    // From now on export and import read and write the notes on a thread of their own, through
+    // a connection of their own, while the event loop runs on: a hundred years of memos take
+    // seconds. `busy` is told what is going on, and an empty text when it is over.
+    void workInBackground(std::function<void(const QString &)> busy);
+
 private:
+    // The work with this module's database, or with a connection of its own on another thread.
+    TaskOutcome withNotes(const QString &doing, const std::function<TaskOutcome(TDM &)> &work);
+
+    bool m_background = false;
+    std::function<void(const QString &)> m_busy;
     TDM &m_dm;
     TDeskBGSetFrm &m_composition;
     DesktopWallpaper *m_desktop;

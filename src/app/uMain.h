@@ -269,6 +269,9 @@ private:
     void importMemos(NotesPath kind);
     // What the window shows of the notes after they changed underneath it.
     void notesReplaced();
+    // Says in the quiet line under the calendar, with a busy pointer, what the notes are
+    // going through; an empty text ends it.
+    void showNotesWork(const QString &doing);
 
     TDeskBGSetFrm *m_deskBGSet = nullptr;
     std::function<TPicSelFrm *()> m_picSelFrm;

@@ -21,6 +21,8 @@ void TMainFrm::setCompositionParts(TDeskBGSetFrm *deskBGSet,
                                    NotesTasks *tasks)
 {
     m_tasks = tasks;
+    if (m_tasks)
+        m_tasks->workInBackground([this](const QString &doing) { showNotesWork(doing); });
     m_deskBGSet = deskBGSet;
     m_picSelFrm = std::move(picSelFrm);
     m_inforFrm = std::move(inforFrm);

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QMenu>
 #include <QScreen>
@@ -300,6 +301,18 @@ TaskOutcome TMainFrm::runRequest(const Command &command)
     if (command.kind == Command::Kind::Import)
         notesReplaced();
     return outcome;
+}
+
+void TMainFrm::showNotesWork(const QString &doing)
+{
+    if (doing.isEmpty()) {
+        QGuiApplication::restoreOverrideCursor();
+        refreshRestNote();
+        return;
+    }
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    if (ChnCalendar1)
+        ChnCalendar1->setNote(doing);
 }
 
 void TMainFrm::makeDailyCopy()

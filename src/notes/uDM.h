@@ -32,6 +32,8 @@ public:
     // (the reason goes to the log). The file is never created, repaired or rewritten here.
     bool OpenDatabase(QString *message = nullptr);
     bool isOpen() const { return m_db != nullptr; }
+    // The database file this module opens.
+    const QString &path() const { return m_path; }
 
     // The document of the first row of the key; an empty document when there is none.
     // False (with the reason) on any database error.

@@ -270,8 +270,8 @@ TEST_F(MainWindow, ExitSavesTheMemoAndTheCloseImageTheBoundsToo)
     end.movePosition(QTextCursor::End);
     w->rdtAbc->setTextCursor(end);
     w->rdtAbc->insertAtCaret(QStringLiteral("，带水"));
-    // Partly off the screen: kept exactly, never clamped.
-    w->setGeometry(-120, 50, 820, 560);
+    // Partly off the screen: kept exactly (only a size beyond the screen is brought back).
+    w->setGeometry(-120, 50, 760, 540);
     // Through the chrome: hover shows the highlight, a click on it closes with saving.
     QMouseEvent move(QEvent::MouseMove, QPointF(5, 5),
                      w->img_close_normal->mapToGlobal(QPointF(5, 5)), Qt::NoButton, Qt::NoButton,
@@ -280,13 +280,13 @@ TEST_F(MainWindow, ExitSavesTheMemoAndTheCloseImageTheBoundsToo)
     ASSERT_TRUE(w->img_close_highlight->isVisible());
     QTest::mouseClick(w->img_close_highlight, Qt::LeftButton);
     EXPECT_EQ(lines(QStringLiteral("Data/FormSize.ini")),
-              (QStringList{"1", "820", "560", "-120", "50"}));
+              (QStringList{"1", "760", "540", "-120", "50"}));
     app.reset();
 
     w = start();
     w->show();
     EXPECT_EQ(w->rdtAbc->toPlainText(), QStringLiteral("周六 爬山，带水"));
-    EXPECT_EQ(w->geometry(), QRect(-120, 50, 820, 560));
+    EXPECT_EQ(w->geometry(), QRect(-120, 50, 760, 540));
 }
 
 TEST_F(MainWindow, TimerSavesOnlyWithASchemeIndexAndLoadedContent)

@@ -28,6 +28,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -392,6 +393,32 @@ TEST_F(NotesMenu, ARequestOfALaterStartIsAnsweredWithoutAMessageBox)
     EXPECT_TRUE(apply.ok) << apply.message.toStdString();
     EXPECT_EQ(applied, 1);
     EXPECT_FALSE(w->runRequest(commandOfRequest(QStringLiteral("nonsense"))).ok);
+}
+
+TEST_F(NotesMenu, AnExportRunsBesideTheEventLoopAndSaysSoMeanwhile)
+{
+    QTextDocument document;
+    document.setPlainText(QStringLiteral("一年的记事"));
+    const QByteArray bytes = memodoc::encode(document);
+    for (int day = 0; day < 2000; ++day)
+        ASSERT_TRUE(
+            app->dataModule()->saveMemoData(dateKey(QDate(2020, 1, 1).addDays(day)), bytes));
+    // Posted before the export starts: it runs only if the window's event loop does meanwhile.
+    QString noteMeanwhile;
+    bool busyPointer = false;
+    QTimer::singleShot(0, w, [&] {
+        noteMeanwhile = w->ChnCalendar1->note();
+        busyPointer = QGuiApplication::overrideCursor() != nullptr;
+    });
+    const TaskOutcome outcome = w->runRequest(
+        commandOfRequest(QStringLiteral("export	") + home.path(QStringLiteral("out.ics"))));
+    EXPECT_TRUE(outcome.ok) << outcome.message.toStdString();
+    EXPECT_TRUE(outcome.message.contains(QStringLiteral("2000 天")))
+        << outcome.message.toStdString();
+    EXPECT_EQ(noteMeanwhile, QStringLiteral("正在导出记事……"));
+    EXPECT_TRUE(busyPointer);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_NE(w->ChnCalendar1->note(), noteMeanwhile);
 }
 
 } // namespace
