@@ -47,7 +47,7 @@ bool SingleInstance::acquire()
     if (!m_lock.tryLock(0))
         return false;
     // Without the channel a second start cannot reach us, but the lock still keeps it out.
-    m_channel.listen(m_serverName);
+    m_channel.listen(m_serverName, m_folder);
     return true;
 }
 
@@ -67,7 +67,8 @@ QByteArray SingleInstance::answer(const QByteArray &line)
 
 bool SingleInstance::activateRunning()
 {
-    return sendToLocalChannel(m_serverName, QByteArray(kActivate) + '\n', kAnswerTimeoutMs);
+    return sendToLocalChannel(m_serverName, m_folder, QByteArray(kActivate) + '\n',
+                              kAnswerTimeoutMs) == Delivery::Done;
 }
 
 bool SingleInstance::askRunning(const QString &request, QString *answer, int answerTimeoutMs)
@@ -75,8 +76,8 @@ bool SingleInstance::askRunning(const QString &request, QString *answer, int ans
     QString line = request;
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
     QByteArray reply;
-    if (!sendToLocalChannel(m_serverName, kRequest + line.toUtf8() + '\n', kAnswerTimeoutMs, &reply,
-                            answerTimeoutMs))
+    if (sendToLocalChannel(m_serverName, m_folder, kRequest + line.toUtf8() + '\n',
+                           kAnswerTimeoutMs, &reply, answerTimeoutMs) != Delivery::Done)
         return false;
     if (answer)
         *answer = QString::fromUtf8(reply);

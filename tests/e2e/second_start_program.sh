@@ -1,19 +1,36 @@
 #!/usr/bin/env bash
 # Starts the real program twice on one application folder: the second start must not open a
 # second editor (it hands over to the first and ends), and after the first is killed the
-# next start takes the stale lock over and runs.
+# next start takes the stale lock over and runs. The channel between starts is the user's
+# alone, wherever it is: another account's names in the temporary folder do not keep a later
+# start from the window, and the window removes it when it ends.
 set -euo pipefail
 program=$1
 home=$(mktemp -d)
+# Temporary folders as open as /tmp, so the other account's names stay out of the real one.
+shared=$(mktemp -d)
+chmod 755 "$shared"
 pids=()
-cleanup() { for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done; rm -rf "$home"; }
+cleanup() {
+  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
+  rm -rf "$home" "$shared"
+}
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-export TEVUNA_HOME="$home" QT_QPA_PLATFORM=offscreen
+export TEVUNA_HOME="$home" QT_QPA_PLATFORM=offscreen TMPDIR="$shared/first"
+mkdir -m 1777 "$TMPDIR"
+unset XDG_RUNTIME_DIR
 wait_for_lock() {
   for _ in $(seq 100); do [ -s "$home/Data/tevuna.lock" ] && return 0; sleep 0.1; done
   return 1
+}
+# Waits for a process to end (false when it does not) and gives its status in ended.
+wait_end() {
+  for _ in $(seq 300); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$1" 2>/dev/null && return 1
+  ended=0
+  wait "$1" || ended=$?
 }
 
 "$program" & pids+=($!)
@@ -36,4 +53,59 @@ third=$!
 sleep 2
 kill -0 "$third" || fail "the start after a crash did not run"
 grep -q "^$third\$" "$home/Data/tevuna.lock" || fail "the lock is not the new start's"
-echo "second start: one editor per folder, stale lock taken over"
+kill "$third"
+wait_end "$third" || fail "the start after a crash did not end on SIGTERM"
+
+# Where the channel is: the runtime folder when it is the user's alone, else a folder of the
+# user's own in the temporary folder, else the data folder. Another account (nobody) first
+# takes the name the channel had in the temporary folder, in one case the user's folder there
+# too. The window is reached, and each case ends it another way: a signal, or its display
+# going away (Qt then ends the program by exit()).
+hash=$(printf %s "$(realpath "$home/Data")" | sha1sum | cut -c1-16)
+me=$(id -u)
+mkdir -m 700 "$home/run"
+mkdir "$home/in"
+printf '窗口开着时导入\n' >"$home/in/2026-05-01.md"
+while read -r where runtime squat place end; do
+  export TMPDIR="$shared/$where"
+  mkdir -m 1777 "$TMPDIR"
+  if [ "$runtime" = yes ]; then export XDG_RUNTIME_DIR="$home/run"; else unset XDG_RUNTIME_DIR; fi
+  for name in ${squat//,/ }; do
+    setpriv --reuid=65534 --regid=65534 --clear-groups mkdir -m 777 "$TMPDIR/$name"
+  done
+  if [ "$end" = display ]; then
+    rm -f "$home/display"
+    Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$home/display" >/dev/null 2>&1 &
+    pids+=($!)
+    xvfb=$!
+    for _ in $(seq 200); do [ -s "$home/display" ] && break; sleep 0.1; done
+    DISPLAY=":$(head -n1 "$home/display")" env -u QT_QPA_PLATFORM "$program" >"$home/window.log" 2>&1 &
+  else
+    "$program" >"$home/window.log" 2>&1 &
+  fi
+  pids+=($!)
+  window=$!
+  socket="$place/tevuna-$hash"
+  for _ in $(seq 600); do [ -S "$socket" ] && break; sleep 0.1; done
+  [ -S "$socket" ] || fail "$where: no channel at $socket: $(cat "$home/window.log")"
+  [ "$(stat -c %u "$socket")" = "$me" ] || fail "$where: the channel is not the user's"
+  [ "$(stat -c %u "$place")" = "$me" ] || fail "$where: $place is not the user's"
+  [ "$place" = "$home/Data" ] || [ "$(stat -c %a "$place")" = 700 ] ||
+    fail "$where: $place is open to others"
+  [ -z "$(find "$TMPDIR" -maxdepth 1 -type s)" ] || fail "$where: a channel straight in the temporary folder"
+  timeout 60 "$program" --import "$home/in" >"$home/import.log" 2>&1 ||
+    fail "$where: the import did not reach the window: $(cat "$home/import.log")"
+  kill -0 "$window" || fail "$where: the window ended"
+  if [ "$end" = display ]; then kill "$xvfb"; else kill -s "$end" "$window"; fi
+  wait_end "$window" || fail "$where: the window did not end ($end)"
+  [ "$end" = display ] || [ "$ended" = 0 ] || fail "$where: status $ended on SIG$end"
+  [ ! -e "$socket" ] || fail "$where: the channel was left behind ($end)"
+done <<EOF
+runtime yes tevuna-$hash $home/run TERM
+temp no tevuna-$hash $shared/temp/tevuna-$me INT
+taken no tevuna-$hash,tevuna-$me $home/Data HUP
+display yes tevuna-$hash $home/run display
+EOF
+
+echo "second start: one editor per folder, stale lock taken over, a private channel removed on" \
+  "every way out"
