@@ -3,7 +3,8 @@
 # second editor (it hands over to the first and ends), and after the first is killed the
 # next start takes the stale lock over and runs. The channel between starts is the user's
 # alone, wherever it is: another account's names in the temporary folder do not keep a later
-# start from the window, and the window removes it when it ends.
+# start from the window, and the window removes it when it ends. Two tasks started together
+# with no window both run, and a data folder that cannot be written is said to be so.
 set -euo pipefail
 program=$1
 home=$(mktemp -d)
@@ -107,5 +108,61 @@ taken no tevuna-$hash,tevuna-$me $home/Data HUP
 display yes tevuna-$hash $home/run display
 EOF
 
+# Two tasks at once with no window: the second waits for the first to end, then does its own.
+# The first is held inside its desktop call, with the folder, until the second has started.
+real_gsettings=$(command -v gsettings)
+mkdir "$home/bin"
+cat >"$home/bin/gsettings" <<EOF
+#!/bin/bash
+if [ "\$1" = set ] && [ ! -e "$home/release" ]; then
+  touch "$home/entered"
+  for _ in \$(seq 600); do [ -e "$home/release" ] && break; sleep 0.1; done
+fi
+exec "$real_gsettings" "\$@"
+EOF
+chmod +x "$home/bin/gsettings"
+export PATH="$home/bin:$PATH" TEVUNA_DESKTOP=gnome GSETTINGS_BACKEND=keyfile \
+  XDG_CONFIG_HOME="$home/config"
+"$program" --apply >"$home/apply1.log" 2>&1 & pids+=($!)
+applies=($!)
+for _ in $(seq 600); do [ -e "$home/entered" ] && break; sleep 0.1; done
+[ -e "$home/entered" ] || fail "the first --apply did not reach the desktop: $(cat "$home/apply1.log")"
+# It has no window to answer with, and so no channel to leave behind if it is killed.
+[ -z "$(find "$home" "$shared" -type s)" ] || fail "a task without a window opened a channel"
+"$program" --apply >"$home/apply2.log" 2>&1 & pids+=($!)
+applies+=($!)
+sleep 2 # the second finds the folder held meanwhile; the outcome never depends on it
+touch "$home/release"
+for n in 1 2; do
+  wait_end "${applies[n - 1]}" || fail "--apply $n hung"
+  { [ "$ended" = 0 ] && grep -q '设为桌面壁纸' "$home/apply$n.log"; } ||
+    fail "--apply $n (status $ended): $(cat "$home/apply$n.log")"
+done
+
+# A full disk and a read-only one, in a mount namespace of their own: the message names the
+# data folder, and claims no running program.
+if unshare -m true 2>/dev/null; then
+  unshare -m bash -s "$program" "$home" <<'EOF' || fail "a data folder that cannot be written"
+set -euo pipefail
+program=$1 home=$2
+mkdir "$home/disk"
+mount -t tmpfs -o size=1m tmpfs "$home/disk"
+export TEVUNA_HOME="$home/disk/app"
+mkdir -p "$TEVUNA_HOME/Data"
+head -c 2M /dev/zero >"$home/disk/fill" 2>/dev/null || true
+for state in full read-only; do
+  [ "$state" = full ] || mount -o remount,ro "$home/disk"
+  status=0
+  timeout 60 "$program" --export "$home/out.ics" >/dev/null 2>"$home/disk.log" || status=$?
+  if [ "$status" != 1 ] || ! grep -qF "$TEVUNA_HOME/Data" "$home/disk.log" ||
+    grep -q '没有回应' "$home/disk.log"; then
+    echo "$state disk (status $status): $(cat "$home/disk.log")"
+    exit 1
+  fi
+done
+EOF
+else
+  echo "no mount namespace here: the full disk is not tried"
+fi
 echo "second start: one editor per folder, stale lock taken over, a private channel removed on" \
-  "every way out"
+  "every signal, tasks at once, a folder that cannot be written"
