@@ -9,10 +9,13 @@
 namespace tevuna {
 
 // The channel between starts of the program on one folder, found by name: a server that
-// answers each line it is sent, and a call that sends it lines. On Unix it is a socket in the
-// temporary folder that only the user may open (its own few system calls: Qt's local sockets
-// would load the network library and its Kerberos and proxy libraries before the first
-// frame); elsewhere Qt's local sockets.
+// answers each line it is sent, and a call that sends it lines. On Unix it is a socket that
+// only the user may open, in a folder that is the user's alone (its own few system calls: Qt's
+// local sockets would load the network library and its Kerberos and proxy libraries before
+// the first frame); elsewhere Qt's local sockets.
+//
+// ownFolder is a folder of the user's own that both ends know (the data folder): on Unix the
+// channel goes there when no runtime folder of the user's own can hold it.
 class LocalChannelServer
 {
 public:
@@ -27,7 +30,7 @@ public:
 
     // Listens under the name, in place of whatever a server that ended without closing left
     // there (the caller holds the folder's lock); false when it cannot.
-    bool listen(const QString &name);
+    bool listen(const QString &name, const QString &ownFolder);
     // Stops listening, drops the open connections and removes the name.
     void close();
 
@@ -36,11 +39,18 @@ private:
     std::unique_ptr<Private> d;
 };
 
-// Sends bytes to the server of the name, trying again until connectTimeoutMs has passed (the
-// first start may still be starting up). With answer set, then waits up to answerTimeoutMs for
-// one line back and gives it without its line end. False when no server took the bytes, or
-// none answered in time.
-bool sendToLocalChannel(const QString &name, const QByteArray &bytes, int connectTimeoutMs,
-                        QByteArray *answer = nullptr, int answerTimeoutMs = 0);
+// What became of bytes sent to the server of a name.
+enum class Delivery {
+    NoServer, // no server took them: none listens, or not yet
+    Done,     // taken, and answered when an answer was asked for
+    NoAnswer  // taken, but no answer came in time, or the server went away first
+};
+
+// Sends bytes to the server of the name, trying again until connectTimeoutMs has passed (0:
+// once). With answer set, then waits up to answerTimeoutMs for one line back and gives it
+// without its line end.
+Delivery sendToLocalChannel(const QString &name, const QString &ownFolder, const QByteArray &bytes,
+                            int connectTimeoutMs, QByteArray *answer = nullptr,
+                            int answerTimeoutMs = 0);
 
 } // namespace tevuna

@@ -55,7 +55,8 @@ LocalChannelServer::~LocalChannelServer()
     d->server.close();
 }
 
-bool LocalChannelServer::listen(const QString &name)
+// A named pipe is no file in a shared folder: the name alone, open to this user only.
+bool LocalChannelServer::listen(const QString &name, const QString &)
 {
     d->server.close();
     QLocalServer::removeServer(name);
@@ -68,8 +69,8 @@ void LocalChannelServer::close()
     d->server.close();
 }
 
-bool sendToLocalChannel(const QString &name, const QByteArray &bytes, int connectTimeoutMs,
-                        QByteArray *answer, int answerTimeoutMs)
+Delivery sendToLocalChannel(const QString &name, const QString &, const QByteArray &bytes,
+                            int connectTimeoutMs, QByteArray *answer, int answerTimeoutMs)
 {
     const QDeadlineTimer connectDeadline(connectTimeoutMs);
     for (;;) {
@@ -83,7 +84,7 @@ bool sendToLocalChannel(const QString &name, const QByteArray &bytes, int connec
                 socket.disconnectFromServer();
                 if (socket.state() != QLocalSocket::UnconnectedState)
                     socket.waitForDisconnected(1000);
-                return true;
+                return Delivery::Done;
             }
             if (sent) {
                 const QDeadlineTimer deadline(answerTimeoutMs);
@@ -91,14 +92,14 @@ bool sendToLocalChannel(const QString &name, const QByteArray &bytes, int connec
                        socket.state() == QLocalSocket::ConnectedState)
                     socket.waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 200)));
                 if (!socket.canReadLine())
-                    return false;
+                    return Delivery::NoAnswer;
                 *answer = socket.readLine().chopped(1);
                 socket.disconnectFromServer();
-                return true;
+                return Delivery::Done;
             }
         }
         if (connectDeadline.hasExpired())
-            return false;
+            return Delivery::NoServer;
         QThread::msleep(kRetryPauseMs);
     }
 }

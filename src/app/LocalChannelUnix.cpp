@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -30,11 +32,43 @@ constexpr int kAnswerWriteTimeoutMs = 5000;
 // A line is a short request: a peer that sends more without a line end is dropped.
 constexpr qsizetype kMaxLineBytes = 1 << 20;
 
-// The same place Qt's local sockets use for a plain name, so a start of an earlier version
-// still finds a running one and the other way round.
-QByteArray socketPath(const QString &name)
+// The user's own places for the channel, best first; each counts only while it is a real folder
+// (lstat: never a link someone else planted), the user's, that nobody else may write into, so
+// nobody else can put a name in it or swap one, and the socket in it (0600) is the user's alone:
+// - the runtime folder ($XDG_RUNTIME_DIR): nobody else may even enter it, it is on a local file
+//   system and is emptied at logout, so a window killed there leaves nothing for long;
+// - without one (cron, su, containers), tevuna-<uid> in the temporary folder, made 0700;
+// - when another account took that name first, the folder the caller gives (the data folder):
+//   both ends know it anyway, but it may sit on a file system without sockets or be too deep
+//   for a socket's address, so it comes last.
+// The channel no longer sits straight in the temporary folder, where any account could take
+// its name first; an earlier version's window is not reached from here, nor the other way.
+constexpr mode_t kOthersAny = S_IRWXG | S_IRWXO;
+constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
+
+bool isOwnFolder(const QByteArray &path, mode_t forbidden)
 {
-    return QFile::encodeName(QDir(QDir::tempPath()).filePath(name));
+    struct stat found {};
+    return ::lstat(path.constData(), &found) == 0 && S_ISDIR(found.st_mode) &&
+           found.st_uid == ::geteuid() && (found.st_mode & forbidden) == 0;
+}
+
+// Calls use with each place, best first, until it returns true; make: the server makes the
+// folder in the temporary folder when it is missing.
+template <typename Use> bool forEachPlace(const QString &ownFolder, bool make, Use use)
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (runtime.startsWith('/') && isOwnFolder(runtime, kOthersAny) && use(runtime))
+        return true;
+    const QByteArray temp = QFile::encodeName(QDir::tempPath()) + "/tevuna-" +
+                            QByteArray::number(qulonglong(::geteuid()));
+    // Whatever the umask, the folder is the user's to enter and write in.
+    if (make && ::mkdir(temp.constData(), S_IRWXU) == 0)
+        ::chmod(temp.constData(), S_IRWXU);
+    if (isOwnFolder(temp, kOthersAny) && use(temp))
+        return true;
+    const QByteArray own = QFile::encodeName(ownFolder);
+    return own.startsWith('/') && isOwnFolder(own, kOthersWrite) && use(own);
 }
 
 bool makeAddress(const QByteArray &path, sockaddr_un &address)
@@ -64,6 +98,33 @@ public:
 private:
     int m_fd;
 };
+
+// A socket file as bound: it is removed only while it is still that one.
+struct BoundName {
+    QByteArray path;
+    dev_t device = 0;
+    ino_t inode = 0;
+
+    void remove() const
+    {
+        struct stat now {};
+        if (::stat(path.constData(), &now) == 0 && now.st_dev == device && now.st_ino == inode)
+            ::unlink(path.constData());
+    }
+};
+
+// The names still bound when the process ends by exit() without returning from main (Qt ends
+// so when the display goes away at a logout) go too; a normal end has removed them already.
+std::vector<const BoundName *> &boundAtExit()
+{
+    static std::vector<const BoundName *> names;
+    // Registered after the list is made, so it runs before the list is destroyed.
+    [[maybe_unused]] static const bool registered = std::atexit([] {
+                                                        for (const BoundName *name : boundAtExit())
+                                                            name->remove();
+                                                    }) == 0;
+    return names;
+}
 
 // > 0 when the descriptor is ready, 0 when the deadline passed first, < 0 on an error.
 int waitFor(int fd, short events, const QDeadlineTimer &deadline)
@@ -131,10 +192,7 @@ struct LocalChannelServer::Private {
 
     LineHandler handler;
     int listener = -1;
-    QByteArray path;
-    // The socket file as bound: the name is removed on closing only while it is still ours.
-    dev_t device = 0;
-    ino_t inode = 0;
+    BoundName bound;
     QSocketNotifier *accepting = nullptr;
     std::map<int, Connection> connections;
 
@@ -217,9 +275,8 @@ struct LocalChannelServer::Private {
             drop(connections.begin()->first);
         retire(accepting);
         if (listener >= 0) {
-            struct stat now {};
-            if (::stat(path.constData(), &now) == 0 && now.st_dev == device && now.st_ino == inode)
-                ::unlink(path.constData());
+            std::erase(boundAtExit(), &bound);
+            bound.remove();
             ::close(listener);
             listener = -1;
         }
@@ -236,42 +293,39 @@ LocalChannelServer::~LocalChannelServer()
     d->close();
 }
 
-bool LocalChannelServer::listen(const QString &name)
+bool LocalChannelServer::listen(const QString &name, const QString &ownFolder)
 {
     d->close();
-    const QByteArray path = socketPath(name);
-    sockaddr_un address{};
-    if (!makeAddress(path, address))
-        return false;
-    // Bound in a folder only the user may enter, made readable and writable by the user alone,
-    // and only then moved onto the name (replacing a socket left behind): nobody else can
-    // connect in between.
-    QByteArray folder = path + ".XXXXXX";
-    if (!::mkdtemp(folder.data()))
-        return false;
-    const QByteArray privatePath = folder + "/s";
-    sockaddr_un privateAddress{};
-    Descriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    const bool ok = makeAddress(privatePath, privateAddress) && fd.get() >= 0 &&
-                    ::bind(fd.get(), reinterpret_cast<const sockaddr *>(&privateAddress),
-                           sizeof privateAddress) == 0 &&
-                    ::chmod(privatePath.constData(), S_IRUSR | S_IWUSR) == 0 &&
-                    ::listen(fd.get(), SOMAXCONN) == 0 &&
-                    ::rename(privatePath.constData(), path.constData()) == 0;
-    ::unlink(privatePath.constData());
-    ::rmdir(folder.constData());
-    struct stat bound {};
-    if (!ok || ::stat(path.constData(), &bound) != 0)
-        return false;
-    d->device = bound.st_dev;
-    d->inode = bound.st_ino;
-    d->listener = fd.release();
-    d->path = path;
-    d->accepting = new QSocketNotifier(d->listener, QSocketNotifier::Read);
-    Private *p = d.get();
-    QObject::connect(d->accepting, &QSocketNotifier::activated, d->accepting,
-                     [p] { p->acceptAll(); });
-    return true;
+    const QByteArray file = QFile::encodeName(name);
+    return forEachPlace(ownFolder, true, [this, &file](const QByteArray &folder) {
+        const QByteArray path = folder + '/' + file;
+        sockaddr_un address{};
+        struct stat found {};
+        // A socket a server that ended without closing left goes; anything else stays.
+        if (!makeAddress(path, address) ||
+            (::lstat(path.constData(), &found) == 0 && !S_ISSOCK(found.st_mode)))
+            return false;
+        ::unlink(path.constData());
+        Descriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        if (fd.get() < 0 ||
+            ::bind(fd.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
+            return false;
+        // The user's alone before anyone may connect: connecting needs the listen below.
+        struct stat made {};
+        if (::chmod(path.constData(), S_IRUSR | S_IWUSR) != 0 ||
+            ::listen(fd.get(), SOMAXCONN) != 0 || ::stat(path.constData(), &made) != 0) {
+            ::unlink(path.constData());
+            return false;
+        }
+        d->bound = {path, made.st_dev, made.st_ino};
+        boundAtExit().push_back(&d->bound);
+        d->listener = fd.release();
+        d->accepting = new QSocketNotifier(d->listener, QSocketNotifier::Read);
+        Private *p = d.get();
+        QObject::connect(d->accepting, &QSocketNotifier::activated, d->accepting,
+                         [p] { p->acceptAll(); });
+        return true;
+    });
 }
 
 void LocalChannelServer::close()
@@ -279,33 +333,40 @@ void LocalChannelServer::close()
     d->close();
 }
 
-bool sendToLocalChannel(const QString &name, const QByteArray &bytes, int connectTimeoutMs,
-                        QByteArray *answer, int answerTimeoutMs)
+Delivery sendToLocalChannel(const QString &name, const QString &ownFolder, const QByteArray &bytes,
+                            int connectTimeoutMs, QByteArray *answer, int answerTimeoutMs)
 {
-    const QByteArray path = socketPath(name);
-    sockaddr_un address{};
-    if (!makeAddress(path, address))
-        return false;
+    const QByteArray file = QFile::encodeName(name);
     const QDeadlineTimer connectDeadline(connectTimeoutMs);
     for (;;) {
-        // The temporary folder is shared: a name another user put there is not our program's,
-        // and what a request says (the paths of files) is not for them.
-        struct stat found {};
-        if (::lstat(path.constData(), &found) == 0 &&
-            (!S_ISSOCK(found.st_mode) || found.st_uid != ::geteuid()))
-            return false;
-        Descriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-        if (fd.get() < 0)
-            return false;
-        int r;
-        do
-            r = ::connect(fd.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address);
-        while (r < 0 && errno == EINTR);
-        // Refused or absent: nobody listens yet; EAGAIN: the server's queue is full.
-        if (r == 0 && writeAll(fd.get(), bytes, connectDeadline))
-            return !answer || readLine(fd.get(), answer, QDeadlineTimer(answerTimeoutMs));
-        if (connectDeadline.hasExpired())
-            return false;
+        // Every place is tried: a server that could not listen in a better one is in the next,
+        // beside what a killed one may have left in the better one.
+        Delivery delivery = Delivery::NoServer;
+        forEachPlace(ownFolder, false, [&](const QByteArray &folder) {
+            const QByteArray path = folder + '/' + file;
+            sockaddr_un address{};
+            struct stat found {};
+            if (!makeAddress(path, address) || ::lstat(path.constData(), &found) != 0 ||
+                !S_ISSOCK(found.st_mode) || found.st_uid != ::geteuid())
+                return false;
+            Descriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+            if (fd.get() < 0)
+                return false;
+            int r;
+            do
+                r = ::connect(fd.get(), reinterpret_cast<const sockaddr *>(&address),
+                              sizeof address);
+            while (r < 0 && errno == EINTR);
+            // Refused: nobody listens there any more; EAGAIN: the server's queue is full.
+            if (r != 0 || !writeAll(fd.get(), bytes, connectDeadline))
+                return false;
+            delivery = !answer || readLine(fd.get(), answer, QDeadlineTimer(answerTimeoutMs))
+                           ? Delivery::Done
+                           : Delivery::NoAnswer;
+            return true;
+        });
+        if (delivery != Delivery::NoServer || connectDeadline.hasExpired())
+            return delivery;
         QThread::msleep(kRetryPauseMs);
     }
 }

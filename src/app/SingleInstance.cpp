@@ -1,8 +1,10 @@
 #include "app/SingleInstance.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 
 namespace tevuna {
 
@@ -10,8 +12,9 @@ namespace {
 
 constexpr const char *kActivate = "activate";
 constexpr const char *kRequest = "request\t";
-// How long a second start keeps knocking: the first may still be starting up.
-constexpr int kAnswerTimeoutMs = 3000;
+// How often a later start looks again for the channel or the lock: the editor may still be
+// starting up, or a task without a window be at work.
+constexpr int kRetryPauseMs = 100;
 
 QString canonical(const QString &folder)
 {
@@ -35,7 +38,8 @@ SingleInstance::~SingleInstance()
     m_lock.unlock();
 }
 
-bool SingleInstance::acquire()
+SingleInstance::Start SingleInstance::begin(const QString &request, QString *answer, int waitMs,
+                                            int answerTimeoutMs)
 {
     QDir().mkpath(m_folder);
     // The channel's name is the folder's, short enough for every platform's limit.
@@ -44,11 +48,45 @@ bool SingleInstance::acquire()
                                                                 QCryptographicHash::Sha1)
                                            .toHex()
                                            .left(16));
-    if (!m_lock.tryLock(0))
-        return false;
-    // Without the channel a second start cannot reach us, but the lock still keeps it out.
-    m_channel.listen(m_serverName);
-    return true;
+    QString text = request;
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QByteArray line =
+        (request.isEmpty() ? QByteArray(kActivate) : kRequest + text.toUtf8()) + '\n';
+    const QDeadlineTimer deadline(waitMs);
+    for (;;) {
+        if (m_lock.tryLock(0))
+            return Start::Editor;
+        // Not held by another start: the file itself cannot be made (a full disk, a read-only
+        // folder), and no start could tell this one anything.
+        if (m_lock.error() != QLockFile::LockFailedError) {
+            const QString folder = QDir::toNativeSeparators(m_folder);
+            m_failure =
+                m_lock.error() == QLockFile::PermissionError || !QFileInfo(m_folder).isDir()
+                    ? QStringLiteral("无法在数据文件夹“%1”里写入文件：没有写入的权限，"
+                                     "或者磁盘是只读的。")
+                          .arg(folder)
+                    : QStringLiteral("无法在数据文件夹“%1”里写入文件，磁盘可能已满。").arg(folder);
+            return Start::Unwritable;
+        }
+        QByteArray reply;
+        const Delivery delivery = sendToLocalChannel(
+            m_serverName, m_folder, line, 0, request.isEmpty() ? nullptr : &reply, answerTimeoutMs);
+        if (delivery == Delivery::Done) {
+            if (answer)
+                *answer = QString::fromUtf8(reply);
+            return Start::HandedOver;
+        }
+        // A request that was taken is never sent again: it may have been done.
+        if (delivery == Delivery::NoAnswer || deadline.hasExpired())
+            return Start::NoAnswer;
+        QThread::msleep(kRetryPauseMs);
+    }
+}
+
+void SingleInstance::listen()
+{
+    // Without the channel a later start cannot reach us, but the lock still keeps it out.
+    m_channel.listen(m_serverName, m_folder);
 }
 
 QByteArray SingleInstance::answer(const QByteArray &line)
@@ -63,24 +101,6 @@ QByteArray SingleInstance::answer(const QByteArray &line)
     // The answer is one line: its line breaks must not end it early.
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return text.toUtf8();
-}
-
-bool SingleInstance::activateRunning()
-{
-    return sendToLocalChannel(m_serverName, QByteArray(kActivate) + '\n', kAnswerTimeoutMs);
-}
-
-bool SingleInstance::askRunning(const QString &request, QString *answer, int answerTimeoutMs)
-{
-    QString line = request;
-    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    QByteArray reply;
-    if (!sendToLocalChannel(m_serverName, kRequest + line.toUtf8() + '\n', kAnswerTimeoutMs, &reply,
-                            answerTimeoutMs))
-        return false;
-    if (answer)
-        *answer = QString::fromUtf8(reply);
-    return true;
 }
 
 void SingleInstance::setRequestHandler(std::function<QString(const QString &)> handler)

@@ -94,9 +94,10 @@ int finish(const tevuna::TaskOutcome &outcome)
     return outcome.ok ? 0 : 1;
 }
 
-// How long a later start waits for the running window to finish its task: a large picture
-// and a slow desktop take seconds, never minutes.
+// How long a later start waits for the running window to finish its task, and for a task
+// without a window to end: a large picture and a slow desktop take seconds, never minutes.
 constexpr int kTaskAnswerTimeoutMs = 120000;
+constexpr int kFolderWaitMs = 120000;
 
 } // namespace
 
@@ -147,26 +148,34 @@ int main(int argc, char *argv[])
 
     // Before anything is written there, the lock included.
     tevuna::privacy::keepPrivate(tevuna::appfolder::path(QStringLiteral("Data")));
-    // A second start on the same folder would save over the first one's memos.
+    // A second start on the same folder would save over the first one's memos: the running
+    // window shows itself, or does the task and says how it went.
+    const bool task = command.kind != Command::Kind::Window;
     tevuna::SingleInstance instance(tevuna::appfolder::path(QStringLiteral("Data")));
-    if (!instance.acquire()) {
-        if (command.kind != Command::Kind::Window) {
-            // The running window holds the notes: it does the task and says how it went.
-            QString answer;
-            if (!instance.askRunning(tevuna::requestLine(command), &answer, kTaskAnswerTimeoutMs))
-                return finish(
-                    {false,
-                     QStringLiteral("Tevuna桌面日历正在运行，但没有回应这个请求，请稍后再试。")});
-            return finish(tevuna::outcomeOfAnswer(answer));
-        }
-        if (!instance.activateRunning())
-            tevuna::Reporter::current().message(QStringLiteral("Tevuna桌面日历已经在运行。"));
+    QString answer;
+    switch (instance.begin(tevuna::requestLine(command), &answer, kFolderWaitMs,
+                           kTaskAnswerTimeoutMs)) {
+    case tevuna::SingleInstance::Start::Editor:
+        break;
+    case tevuna::SingleInstance::Start::HandedOver:
+        return task ? finish(tevuna::outcomeOfAnswer(answer)) : 0;
+    case tevuna::SingleInstance::Start::NoAnswer:
+        if (task)
+            return finish({false, QStringLiteral(
+                                      "Tevuna桌面日历正在运行，但没有回应这个请求，请稍后再试。")});
+        tevuna::Reporter::current().message(QStringLiteral("Tevuna桌面日历已经在运行。"));
         return 0;
+    case tevuna::SingleInstance::Start::Unwritable:
+        if (task)
+            return finish({false, instance.failure()});
+        tevuna::Reporter::current().message(instance.failure());
+        return 1;
     }
 
     tevuna::startupStep("single instance");
     tevuna::Application app;
-    if (command.kind != Command::Kind::Window)
+    // A task without a window answers no later start: one that comes waits for it to end.
+    if (task)
         return finish(app.runWithoutWindow(command));
     if (!app.start())
         return 1;
@@ -183,6 +192,10 @@ int main(int argc, char *argv[])
     instance.setRequestHandler([main](const QString &request) {
         return tevuna::answerLine(main->runRequest(tevuna::commandOfRequest(request)));
     });
+    // Only now, with every way out in place (the signals above end the program through its
+    // event loop, and instance takes the channel with it): a start killed or failing before
+    // leaves no socket behind, and a later start meanwhile keeps looking for one.
+    instance.listen();
     std::unique_ptr<ScreenshotOnFirstPaint> screenshot;
     const QString shotPath = qEnvironmentVariable("TEVUNA_SCREENSHOT");
     if (!shotPath.isEmpty())
