@@ -11,6 +11,7 @@
 #include "base/QtTranslation.h"
 #include "base/Reporter.h"
 #include "calendar/CnCalendar.h"
+#include "notes/NotesBackup.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -172,6 +173,9 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // The folder is this start's alone now: a copy of the notes that a killed backup or restore
+    // left unfinished is nobody's any more (before the lock, it might be a running one's).
+    tevuna::backup::removeLeftovers(tevuna::backup::folder());
     tevuna::startupStep("single instance");
     tevuna::Application app;
     // A task without a window answers no later start: one that comes waits for it to end.

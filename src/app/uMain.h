@@ -244,6 +244,17 @@ private:
     // says the user may be asked).
     bool saveBeforeLeaving(const std::function<bool()> &mayAsk);
     void showMemoDocument(std::unique_ptr<QTextDocument> document);
+    // Where the user is in the memo box: the selection (anchor and caret) and the scroll
+    // position, kept across a reload of the same memo.
+    struct MemoPlace {
+        int anchor = 0;
+        int position = 0;
+        int horizontal = 0;
+        int vertical = 0;
+    };
+    MemoPlace memoPlace() const;
+    // Puts the user back where they were, within the text the box shows now. Not an edit.
+    void restoreMemoPlace(const MemoPlace &place);
     enum class Look { Normal, Highlight, Down };
     void setChrome(Look close, Look mini);
     // A press on the background or the sizing frame.

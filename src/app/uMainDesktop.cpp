@@ -7,6 +7,7 @@
 #include "base/Reporter.h"
 #include "calendarview/ChnCalendarPicker.h"
 #include "notes/MemoBox.h"
+#include "notes/MemoDocument.h"
 #include "wallpaper/WallpaperApplier.h"
 #include "wallpaper/uDeskBGSet.h"
 #include "wallpaper/uGlobal.h"
@@ -66,7 +67,7 @@ void TMainFrm::imgAppToDeskClick()
     }
     const WallpaperApplyResult result =
         WallpaperApplier(*m_deskBGSet, m_desktop)
-            .apply(rdtAbc->toPlainText(), ChnCalendar1->DateTime(), m_picIndex);
+            .apply(memodoc::plainText(*rdtAbc->document()), ChnCalendar1->DateTime(), m_picIndex);
     m_picIndex = result.nextPicIndex;
     // The card follows the day from now on: at midnight, and by the login start.
     QString recordError;

@@ -10,8 +10,12 @@
 #include "notes/MemoBox.h"
 #include "notes/MemoDocument.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include <algorithm>
 
 namespace tevuna {
 
@@ -50,12 +54,31 @@ void TMainFrm::saveShownMemo(bool commitComposition)
         refreshMemoMarks();
     if (merged) {
         // The memo had changed elsewhere: the box shows both texts, as they were stored.
-        const int caret = rdtAbc->textCursor().position();
+        const MemoPlace place = memoPlace();
         showMemoDocument(std::move(merged));
-        QTextCursor cursor = rdtAbc->textCursor();
-        cursor.setPosition(qMin(caret, rdtAbc->document()->characterCount() - 1));
-        rdtAbc->setTextCursor(cursor);
+        restoreMemoPlace(place);
     }
+}
+
+TMainFrm::MemoPlace TMainFrm::memoPlace() const
+{
+    const QTextCursor cursor = rdtAbc->textCursor();
+    return {cursor.anchor(), cursor.position(), rdtAbc->horizontalScrollBar()->value(),
+            rdtAbc->verticalScrollBar()->value()};
+}
+
+void TMainFrm::restoreMemoPlace(const MemoPlace &place)
+{
+    QTextDocument *document = rdtAbc->document();
+    const int last = document->characterCount() - 1;
+    QTextCursor cursor(document);
+    cursor.setPosition(std::clamp(place.anchor, 0, last));
+    cursor.setPosition(std::clamp(place.position, 0, last), QTextCursor::KeepAnchor);
+    rdtAbc->setTextCursor(cursor);
+    // A long document is laid out lazily: what is not laid out yet would cut the scroll short.
+    document->documentLayout()->documentSize();
+    rdtAbc->horizontalScrollBar()->setValue(place.horizontal);
+    rdtAbc->verticalScrollBar()->setValue(place.vertical);
 }
 
 void TMainFrm::ChnCalendar1Change()

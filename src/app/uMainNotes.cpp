@@ -284,7 +284,13 @@ void TMainFrm::N_DailyApplyClick()
 
 void TMainFrm::notesReplaced()
 {
-    LoadMemo();
+    // The shown memo is read again only when it changed, so what the user typed stays theirs
+    // to undo; read again, it keeps the caret and the view where the user was.
+    if (!m_memo.storedUnchanged()) {
+        const MemoPlace place = memoPlace();
+        LoadMemo();
+        restoreMemoPlace(place);
+    }
     refreshMemoMarks();
     if (memoSearch && memoSearch->isVisible())
         memoSearch->refresh();

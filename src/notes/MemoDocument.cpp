@@ -41,7 +41,14 @@ QString plainText(const QByteArray &bytes)
     // A plain text document is shown as text, so its line breaks become paragraphs.
     QTextDocument document;
     decode(bytes, &document);
-    return document.toPlainText();
+    return plainText(document);
+}
+
+QString plainText(const QTextDocument &document)
+{
+    // A memo is loaded as it was stored, and an old one may hold what is no character (a plain
+    // text memo's four-byte GB18030 sequences can name any): what is read from it is text.
+    return rtf::memoCharacters(document.toPlainText());
 }
 
 } // namespace tevuna::memodoc

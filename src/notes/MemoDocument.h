@@ -14,7 +14,10 @@ QByteArray encode(const QTextDocument &document);
 bool decode(const QByteArray &bytes, QTextDocument *document);
 // Whether the memo the bytes decode to holds anything besides blanks.
 bool holdsContent(const QByteArray &bytes);
-// The memo's text as the memo box's plain text gives it, pictures left out.
+// The memo's text as the memo box's plain text gives it, pictures left out, and what is no
+// character (a lone surrogate half is U+FFFD).
 QString plainText(const QByteArray &bytes);
+// The same for a memo being shown.
+QString plainText(const QTextDocument &document);
 
 } // namespace tevuna::memodoc

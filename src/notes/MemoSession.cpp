@@ -88,6 +88,14 @@ MemoSession::Loaded MemoSession::load(const QString &dateKey)
     return out;
 }
 
+bool MemoSession::storedUnchanged()
+{
+    if (m_key.isEmpty() || m_failed || !m_baseline)
+        return false;
+    QByteArray stored;
+    return m_dm.loadMemoData(m_key, &stored) && stored == *m_baseline;
+}
+
 TDM::SaveResult MemoSession::store(const QString &key, Pending &memo,
                                    std::unique_ptr<QTextDocument> *merged)
 {

@@ -55,6 +55,11 @@ public:
     // Empty on a database error.
     QSet<QString> keysWithMemo(const QString &firstKey, const QString &lastKey);
 
+    // Whether the stored memo of the loaded key is still the one the box was loaded from or
+    // last saved: false after a change elsewhere, after a failed load, or when it cannot be
+    // read.
+    bool storedUnchanged();
+
     QString loadedKey() const { return m_key; }
     bool loadFailed() const { return m_failed; }
     bool hasUnsaved() const { return !m_pending.isEmpty(); }

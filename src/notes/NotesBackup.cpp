@@ -1,6 +1,7 @@
 #include "notes/NotesBackup.h"
 
 #include "base/AppFolder.h"
+#include "base/Log.h"
 #include "notes/MemoDocument.h"
 #include "notes/uDM.h"
 
@@ -25,6 +26,16 @@ const QRegularExpression &asideName()
 {
     static const QRegularExpression pattern(
         QStringLiteral("^UserData-before-restore-(\\d{8})-(\\d{6})(?:-\\d+)?\\.db$"));
+    return pattern;
+}
+
+// A copy being written, as writeCopy names it, and the journal SQLite keeps beside it while
+// writing; nothing else in the folder has such a name.
+const QRegularExpression &partialName()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^UserData-(?:\\d{8}|before-restore-\\d{8}-\\d{6}(?:-\\d+)?)\\.db\\.part"
+                       "(?:-journal|-wal|-shm)?$"));
     return pattern;
 }
 
@@ -129,6 +140,28 @@ QString copyName(const Copy &copy)
     const QString when = copy.made.toString(QStringLiteral("yyyy年M月d日 HH:mm"));
     return copy.beforeRestore ? QStringLiteral("恢复前的记事 %1").arg(when)
                               : QStringLiteral("%1 的备份").arg(when);
+}
+
+QStringList removeLeftovers(const QString &folder)
+{
+    QStringList removed;
+    // Another folder may be anyone's: only the program's own one is looked into.
+    if (QFileInfo(folder).isSymLink())
+        return removed;
+    const QDir dir(folder);
+    const QFileInfoList files = dir.entryInfoList({QStringLiteral("UserData-*.part*")},
+                                                  QDir::Files | QDir::NoSymLinks | QDir::Hidden);
+    for (const QFileInfo &file : files) {
+        if (file.isSymLink() || !partialName().match(file.fileName()).hasMatch())
+            continue;
+        if (QFile::remove(file.filePath()))
+            removed << file.fileName();
+        else
+            qCInfo(lcNotes) << "cannot remove the unfinished copy" << file.filePath();
+    }
+    if (!removed.isEmpty())
+        qCInfo(lcNotes) << "removed unfinished copies of the notes:" << removed;
+    return removed;
 }
 
 bool makeDailyCopy(TDM &dm, const QString &folder, const QDate &today, QString *error)

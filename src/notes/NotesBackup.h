@@ -5,6 +5,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 namespace tevuna {
 
@@ -48,6 +49,12 @@ bool contentsOfNotes(TDM &dm, Contents *contents, QString *error);
 
 // "2026年12月13日 09:05 的备份" or "恢复前的记事 2026年12月13日 10:20".
 QString copyName(const Copy &copy);
+
+// Removes the unfinished copies a killed backup or restore left in the folder (the
+// UserData-….db.part files it writes before renaming, and SQLite's journals of them), never
+// following a link; the names of those removed. Only for the process that holds the data
+// folder's lock: while another one holds it, its copy may be under way.
+QStringList removeLeftovers(const QString &folder);
 
 // Makes the copy of the day unless there is one, then removes the oldest daily copies beyond
 // kDailyCopies. The copy is written under a temporary name and renamed when complete, so a

@@ -401,11 +401,17 @@ void Reader::flushText()
     flushBytes();
     if (m_text.isEmpty())
         return;
-    if (m_collect)
-        m_collected += m_text;
-    else
-        m_cursor.insertText(m_text, format());
-    m_text.clear();
+    // Only a run of text as a whole tells whether each surrogate half has its other half.
+    const QString text = memoCharacters(std::exchange(m_text, QString()));
+    if (m_probe) {
+        // What the document would keep (no control characters) and show (no blanks).
+        for (const QChar c : text)
+            m_found = m_found || (c.unicode() >= 0x20 && !c.isSpace());
+    } else if (m_collect) {
+        m_collected += text;
+    } else {
+        m_cursor.insertText(text, format());
+    }
 }
 
 void Reader::addText(const QString &text)
@@ -425,9 +431,7 @@ void Reader::addDecoded(const QString &text)
     if (s.destination != Destination::Text || s.hidden || text.isEmpty())
         return;
     if (m_probe) {
-        // What the document would keep (no control characters) and show (no blanks).
-        for (const QChar c : text)
-            m_found = m_found || (c.unicode() >= 0x20 && !c.isSpace());
+        m_text += text; // judged when flushed, once a surrogate half has met its other half
         return;
     }
     startParagraphIfPending();
@@ -455,9 +459,11 @@ void Reader::startParagraphIfPending()
 
 void Reader::breakParagraph()
 {
-    if (m_stack.back().destination != Destination::Text || m_probe)
+    if (m_stack.back().destination != Destination::Text)
         return;
     flushText();
+    if (m_probe)
+        return;
     // A paragraph mark ends its paragraph: a new one starts only if anything follows.
     if (m_pendingParagraph) {
         if (m_collect)
@@ -623,6 +629,7 @@ void Reader::controlWord(const QByteArray &word, bool hasParam, int param)
     } else if (word == "bullet") {
         addText(QString(QChar(0x2022)));
     } else if (word == "u" && hasParam) {
+        // A signed 16-bit unit; a character beyond it comes as two, a surrogate pair.
         const char16_t unit = char16_t(param < 0 ? param + 65536 : param);
         addText(QString(QChar(unit)));
         m_skipChars = s.unicodeSkip;
@@ -851,6 +858,36 @@ void Reader::run()
 
 } // namespace
 
+QString memoCharacters(QString text)
+{
+    const auto odd = [](char16_t u) {
+        return u >= 0xD800 &&
+               (u <= 0xDFFF || (u >= 0xFDD0 && u <= 0xFDEF) || u == 0xFFFC || u >= 0xFFFE);
+    };
+    if (std::none_of(text.cbegin(), text.cend(), [&](QChar c) { return odd(c.unicode()); }))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!odd(c.unicode())) {
+            out += c;
+        } else if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            const QChar low = text[++i];
+            if (!QChar::isNonCharacter(QChar::surrogateToUcs4(c, low))) {
+                out += c;
+                out += low;
+            }
+        } else if (c.isSurrogate()) {
+            // A half of a character: the character itself is lost, and the mark says so, as
+            // for bytes the code page cannot decode.
+            out += QChar::ReplacementCharacter;
+        }
+        // Non-characters and U+FFFC (the document's own mark for a picture) are left out.
+    }
+    return out;
+}
+
 bool looksLikeRtf(const QByteArray &bytes)
 {
     return bytes.startsWith("{\\rtf");
@@ -927,10 +964,11 @@ QString plainText(const QByteArray &bytes)
     reader.collectText();
     reader.run();
     // As the document gives its plain text: a no-break space reads as a space, a line break
-    // as a new line.
+    // or a paragraph separator (which the document makes a paragraph) as a new line.
     return reader.collectedText()
         .replace(QChar::Nbsp, QLatin1Char(' '))
-        .replace(QChar::LineSeparator, QLatin1Char('\n'));
+        .replace(QChar::LineSeparator, QLatin1Char('\n'))
+        .replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
 }
 
 bool read(const QByteArray &bytes, QTextDocument *document)

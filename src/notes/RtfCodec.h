@@ -30,4 +30,8 @@ bool holdsContent(const QByteArray &bytes);
 // "\n"), without pictures and without building a document. Empty when the bytes are not RTF.
 QString plainText(const QByteArray &bytes);
 
+// The text as a memo may hold it: a lone surrogate half becomes U+FFFD; Unicode
+// non-characters and U+FFFC, which a document keeps for its pictures, are left out.
+QString memoCharacters(QString text);
+
 } // namespace tevuna::rtf

@@ -27,6 +27,8 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -256,7 +258,7 @@ TEST_F(NotesMenu, ARestoreBringsBackTheCopyAndKeepsTheNotesOfNowAside)
 
     store(QDate(2026, 12, 12), QStringLiteral("周六的计划"));
     w->makeDailyCopy();
-    typeInBox(QStringLiteral(" 改过了"));
+    typeInBox(QStringLiteral(" 改过了，改了好几处"));
     QList<backup::Copy> offered;
     QStringList labels;
     w->chooseBackup = [&](const QList<backup::Copy> &copies, const QStringList &names) {
@@ -272,6 +274,8 @@ TEST_F(NotesMenu, ARestoreBringsBackTheCopyAndKeepsTheNotesOfNowAside)
                                   QStringLiteral("（1 天的记事，最新的是 2026年12月12日）")});
     EXPECT_TRUE(test::reporter().questions.isEmpty()) << "no memo is dropped: nothing to ask";
     EXPECT_EQ(w->rdtAbc->toPlainText(), QStringLiteral("周六的计划"));
+    // The caret was at the end of a longer text: it stays within the restored one.
+    EXPECT_EQ(w->rdtAbc->textCursor().position(), 5);
     EXPECT_EQ(stored(QDate(2026, 12, 12)), QStringLiteral("周六的计划"));
     EXPECT_TRUE(test::reporter().errors.isEmpty())
         << test::reporter().errors.join(' ').toStdString();
@@ -411,7 +415,7 @@ TEST_F(NotesMenu, AnExportRunsBesideTheEventLoopAndSaysSoMeanwhile)
         busyPointer = QGuiApplication::overrideCursor() != nullptr;
     });
     const TaskOutcome outcome = w->runRequest(
-        commandOfRequest(QStringLiteral("export	") + home.path(QStringLiteral("out.ics"))));
+        commandOfRequest(QStringLiteral("export\t") + home.path(QStringLiteral("out.ics"))));
     EXPECT_TRUE(outcome.ok) << outcome.message.toStdString();
     EXPECT_TRUE(outcome.message.contains(QStringLiteral("2000 天")))
         << outcome.message.toStdString();
@@ -419,6 +423,55 @@ TEST_F(NotesMenu, AnExportRunsBesideTheEventLoopAndSaysSoMeanwhile)
     EXPECT_TRUE(busyPointer);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_NE(w->ChnCalendar1->note(), noteMeanwhile);
+}
+
+// A later start's import reaches the window while the user types in the middle of a long memo:
+// the memo is read again with the imported text at its end, and the user goes on typing where
+// they were, with the memo still in view where they had it.
+TEST_F(NotesMenu, AnImportHandedOverWhileTypingLeavesTheUserWhereTheyWere)
+{
+    QStringList lines;
+    for (int i = 1; i <= 80; ++i)
+        lines << QStringLiteral("第%1行").arg(i);
+    store(QDate(2026, 12, 12), lines.join(QLatin1Char('\n')));
+    w->ChnCalendar1->setDateTime(QDateTime(QDate(2026, 12, 13), QTime(9, 0)));
+    w->ChnCalendar1->setDateTime(QDateTime(QDate(2026, 12, 12), QTime(9, 0)));
+    ASSERT_EQ(w->rdtAbc->toPlainText(), lines.join(QLatin1Char('\n')));
+    QTextCursor cursor(w->rdtAbc->document()->findBlockByNumber(39));
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    w->rdtAbc->setTextCursor(cursor);
+    typeInBox(QStringLiteral("买菜"));
+    const int caret = w->rdtAbc->textCursor().position();
+    const int scrolled = w->rdtAbc->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0) << "the box is too tall for the test";
+
+    // Another day's import leaves the box alone: what was typed can still be undone.
+    home.writeFile(QStringLiteral("2026-12-20.md"), "下周\n");
+    ASSERT_TRUE(w->runRequest(commandOfRequest(QStringLiteral("import\t") +
+                                               home.path(QStringLiteral("2026-12-20.md"))))
+                    .ok);
+    EXPECT_TRUE(w->rdtAbc->document()->isUndoAvailable());
+
+    home.writeFile(QStringLiteral("2026-12-12.md"), "命令行导入\n");
+    const TaskOutcome outcome = w->runRequest(
+        commandOfRequest(QStringLiteral("import\t") + home.path(QStringLiteral("2026-12-12.md"))));
+    ASSERT_TRUE(outcome.ok) << outcome.message.toStdString();
+    lines[39] += QStringLiteral("买菜");
+    lines << QStringLiteral("命令行导入");
+    EXPECT_EQ(stored(QDate(2026, 12, 12)), lines.join(QLatin1Char('\n')));
+    EXPECT_EQ(w->rdtAbc->toPlainText(), lines.join(QLatin1Char('\n')));
+    // Read again, not edited: nothing to save and nothing to undo.
+    EXPECT_FALSE(w->rdtAbc->document()->isModified());
+    EXPECT_FALSE(w->rdtAbc->document()->isUndoAvailable());
+    EXPECT_EQ(w->rdtAbc->textCursor().position(), caret);
+    EXPECT_FALSE(w->rdtAbc->textCursor().hasSelection());
+    EXPECT_EQ(w->rdtAbc->verticalScrollBar()->value(), scrolled);
+
+    typeInBox(QStringLiteral(" 鸡蛋"));
+    w->SaveMemo();
+    lines[39] += QStringLiteral(" 鸡蛋");
+    EXPECT_EQ(stored(QDate(2026, 12, 12)), lines.join(QLatin1Char('\n')));
+    EXPECT_TRUE(test::reporter().messages.isEmpty());
 }
 
 } // namespace

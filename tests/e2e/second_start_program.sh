@@ -45,6 +45,19 @@ timeout 20 "$program" || fail "the second start failed or hung (status $?)"
 [ $(( $(date +%s) - start )) -le 10 ] || fail "the second start took too long"
 kill -0 "$first" || fail "the first start ended when the second came"
 
+# A copy of the notes being written has a .part name until it is complete: while the first
+# start holds the folder, it may be its own, and no later start removes it. (The first start
+# answers requests from its event loop, so it is past its own start-up by then.)
+timeout 150 "$program" --export "$home/out.ics" >/dev/null || fail "an export handed over failed"
+part="$home/Data/backup/UserData-before-restore-20260101-090000.db.part"
+mkdir -p "$home/Data/backup"
+head -c 100000 /dev/zero >"$part"
+: >"$part-journal"
+: >"$home/Data/backup/notes.part"
+timeout 20 "$program" || fail "a later start failed or hung (status $?)"
+timeout 150 "$program" --export "$home/out.ics" >/dev/null || fail "an export handed over failed"
+[ -f "$part" ] && [ -f "$part-journal" ] || fail "a start without the lock removed a copy being written"
+
 # A crash leaves its lock behind: the next start takes it over.
 kill -9 "$first"
 wait "$first" 2>/dev/null || true
@@ -54,6 +67,11 @@ third=$!
 sleep 2
 kill -0 "$third" || fail "the start after a crash did not run"
 grep -q "^$third\$" "$home/Data/tevuna.lock" || fail "the lock is not the new start's"
+# The copy the killed start left unfinished is nobody's now: the start that took the lock
+# removes it, and only it.
+for _ in $(seq 300); do [ -e "$part" ] || [ -e "$part-journal" ] || break; sleep 0.1; done
+[ ! -e "$part" ] && [ ! -e "$part-journal" ] || fail "the unfinished copy was left"
+[ -f "$home/Data/backup/notes.part" ] || fail "a file of another name was removed"
 kill "$third"
 wait_end "$third" || fail "the start after a crash did not end on SIGTERM"
 
@@ -164,5 +182,5 @@ EOF
 else
   echo "no mount namespace here: the full disk is not tried"
 fi
-echo "second start: one editor per folder, stale lock taken over, a private channel removed on" \
+echo "second start: one editor per folder, stale lock taken over, unfinished copy removed, a private channel removed on" \
   "every signal, tasks at once, a folder that cannot be written"

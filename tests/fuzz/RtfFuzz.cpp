@@ -1,10 +1,11 @@
 // Memo documents come from the database and from pasted or imported notes: any bytes must
-// load as far as they are readable, what was read must write and read back the same, and the
-// quick look for content and the text read for search and export must agree with what was
-// read.
+// load as far as they are readable, as characters only, what was read must write and read back
+// the same, and the quick look for content and the text read for search and export must agree
+// with what was read.
 #include "notes/RtfCodec.h"
 
 #include <QGuiApplication>
+#include <QTextBlock>
 #include <QTextDocument>
 
 #include <cstdint>
@@ -29,9 +30,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (tevuna::rtf::holdsContent(bytes) == doc.toPlainText().trimmed().isEmpty())
         std::abort();
     // Pictures stand in the document as object characters; the text has none.
-    if (tevuna::rtf::plainText(bytes) !=
-        doc.toPlainText().remove(QChar::ObjectReplacementCharacter))
+    const QString text = tevuna::rtf::plainText(bytes);
+    if (text != doc.toPlainText().remove(QChar::ObjectReplacementCharacter))
         std::abort();
+    // Only characters are read as text: no surrogate half, no non-character, and an object
+    // character only for a picture.
+    if (tevuna::rtf::memoCharacters(text) != text)
+        std::abort();
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (!it.fragment().charFormat().isImageFormat() &&
+                tevuna::rtf::memoCharacters(it.fragment().text()) != it.fragment().text())
+                std::abort();
     const QByteArray written = tevuna::rtf::write(doc);
     QTextDocument again;
     if (!tevuna::rtf::read(written, &again) || again.toPlainText() != doc.toPlainText())

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -368,6 +369,67 @@ TEST_F(NotesBackupTest, OneCopyADayTheLastSevenKeptAndARestoreGivesTheSameRows)
     // The restored notes are saved to as before.
     store(QDate(2026, 12, 4), QStringLiteral("恢复以后"));
     EXPECT_EQ(textOf(QDate(2026, 12, 4)), QStringLiteral("恢复以后"));
+}
+
+// A backup or restore killed while it writes leaves its copy under a .part name (and SQLite's
+// journal of it). The next start removes those and nothing else: no other name, no link, no
+// folder, nothing through a linked backup folder.
+TEST_F(NotesBackupTest, UnfinishedCopiesAreRemovedAndNothingElse)
+{
+    const QString folder = backup::folder();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QDir dir(folder);
+    QString error;
+    ASSERT_TRUE(dm.backupTo(
+        dir.filePath(QStringLiteral("UserData-before-restore-20261209-103000.db.part")), &error))
+        << error.toStdString();
+    const QStringList leftovers = {
+        QStringLiteral("UserData-20261209.db.part"),
+        QStringLiteral("UserData-before-restore-20261209-103000.db.part"),
+        QStringLiteral("UserData-before-restore-20261209-103000-2.db.part"),
+        QStringLiteral("UserData-before-restore-20261209-103000.db.part-journal"),
+        QStringLiteral("UserData-20261209.db.part-wal"),
+        QStringLiteral("UserData-20261209.db.part-shm"),
+    };
+    const QStringList others = {
+        QStringLiteral("UserData-20261209.db"),
+        QStringLiteral("UserData-before-restore-20261209-103000.db"),
+        QStringLiteral("UserData-2026129.db.part"),
+        QStringLiteral("UserData-20261209.db.part.txt"),
+        QStringLiteral("UserData-20261209.db.partial"),
+        QStringLiteral("UserData-20261209.db.part-journal2"),
+        QStringLiteral("MyUserData-20261209.db.part"),
+        QStringLiteral("userdata-20261209.db.part"),
+        QStringLiteral("notes.part"),
+    };
+    for (const QString &name : leftovers + others)
+        if (!dir.exists(name))
+            home.writeFile(QStringLiteral("Data/backup/") + name, "x");
+    ASSERT_TRUE(dir.mkdir(QStringLiteral("UserData-20261208.db.part")));
+    home.writeFile(QStringLiteral("precious.db"), "the user's own");
+    ASSERT_TRUE(QFile::link(home.path(QStringLiteral("precious.db")),
+                            dir.filePath(QStringLiteral("UserData-20261207.db.part"))));
+
+    QStringList removed = backup::removeLeftovers(folder);
+    removed.sort();
+    QStringList expected = leftovers;
+    expected.sort();
+    EXPECT_EQ(removed, expected);
+    for (const QString &name : leftovers)
+        EXPECT_FALSE(dir.exists(name)) << name.toStdString();
+    for (const QString &name : others)
+        EXPECT_TRUE(dir.exists(name)) << name.toStdString();
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("UserData-20261208.db.part"))).isDir());
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("UserData-20261207.db.part"))).isSymLink());
+    EXPECT_EQ(home.readFile(QStringLiteral("precious.db")), "the user's own");
+    EXPECT_TRUE(backup::removeLeftovers(folder).isEmpty());
+
+    // A backup folder that is a link leads elsewhere: nothing there is touched.
+    home.writeFile(QStringLiteral("elsewhere/UserData-20261209.db.part"), "x");
+    ASSERT_TRUE(
+        QFile::link(home.path(QStringLiteral("elsewhere")), home.path(QStringLiteral("linked"))));
+    EXPECT_TRUE(backup::removeLeftovers(home.path(QStringLiteral("linked"))).isEmpty());
+    EXPECT_TRUE(QFile::exists(home.path(QStringLiteral("elsewhere/UserData-20261209.db.part"))));
 }
 
 TEST_F(NotesBackupTest, AFileThatIsNotANotesDatabaseIsNeverRestored)

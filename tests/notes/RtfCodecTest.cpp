@@ -358,6 +358,61 @@ INSTANTIATE_TEST_SUITE_P(
                        "abce"}),
     [](const auto &p) { return std::string(p.param.name); });
 
+// \uN is a signed 16-bit unit: a character beyond 16 bits comes as a surrogate pair. A half
+// without its other half is a lost character (U+FFFD); what is no character at all, and the
+// mark a document keeps for its pictures, is no text of a memo.
+struct UnicodeUnits {
+    const char *name;
+    QByteArray bytes;
+    const char16_t *text;
+};
+
+class RtfUnicodeUnits : public ::testing::TestWithParam<UnicodeUnits>
+{};
+
+TEST_P(RtfUnicodeUnits, ReadAsCharactersOnly)
+{
+    const QByteArray &bytes = GetParam().bytes;
+    const QString text = QString::fromUtf16(GetParam().text);
+    QTextDocument doc;
+    ASSERT_TRUE(rtf::read(bytes, &doc));
+    EXPECT_EQ(doc.toPlainText(), text);
+    EXPECT_EQ(rtf::plainText(bytes), text);
+    EXPECT_EQ(memodoc::plainText(bytes), text);
+    EXPECT_EQ(rtf::holdsContent(bytes), !text.trimmed().isEmpty());
+    QTextDocument back;
+    ASSERT_TRUE(rtf::read(rtf::write(doc), &back));
+    EXPECT_EQ(back.toPlainText(), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Escapes, RtfUnicodeUnits,
+    ::testing::Values(
+        UnicodeUnits{"pair_of_negative_units", "{\\rtf1\\ansi\\uc1 a\\u-10179?\\u-8704?b}",
+                     u"a\U0001F600b"},
+        UnicodeUnits{"pair_of_positive_units", "{\\rtf1\\ansi\\uc1 a\\u55357?\\u56832?b}",
+                     u"a\U0001F600b"},
+        UnicodeUnits{"pair_with_byte_fallbacks",
+                     "{\\rtf1\\ansi\\uc2 a\\u-10179\\'a1\\'a1\\u-8704\\'a1\\'a1b}",
+                     u"a\U0001F600b"},
+        UnicodeUnits{"object_mark", "{\\rtf1\\ansi a\\u-4?b\\u65532?c}", u"abc"},
+        UnicodeUnits{"object_mark_alone", "{\\rtf1\\ansi \\u-4?\\par}", u""},
+        UnicodeUnits{"non_characters",
+                     "{\\rtf1\\ansi a\\u-2?\\u-1?\\u-560?\\u-529?b\\u-10177?\\u-8194?c}", u"abc"},
+        UnicodeUnits{"high_half_before_text", "{\\rtf1\\ansi a\\u-10179?b}", u"a\uFFFDb"},
+        UnicodeUnits{"low_half_alone", "{\\rtf1\\ansi a\\u-8704?b}", u"a\uFFFDb"},
+        UnicodeUnits{"high_half_at_the_end", "{\\rtf1\\ansi a\\u-10179?}", u"a\uFFFD"},
+        UnicodeUnits{"two_high_halves_then_a_low_one",
+                     "{\\rtf1\\ansi \\u-10179?\\u-10179?\\u-8704?}", u"\uFFFD\U0001F600"},
+        UnicodeUnits{"halves_in_two_groups", "{\\rtf1\\ansi a{\\b\\u-10179?}\\u-8704?b}",
+                     u"a\uFFFD\uFFFDb"},
+        UnicodeUnits{"high_half_before_a_paragraph", "{\\rtf1\\ansi a\\u-10179?\\par b}",
+                     u"a\uFFFD\nb"},
+        UnicodeUnits{"high_half_before_gbk_bytes", "{\\rtf1\\ansi\\uc0 \\u-10179\\'bf\\'aa}",
+                     u"\uFFFD开"},
+        UnicodeUnits{"paragraph_separator", "{\\rtf1\\ansi a\\u8233?b}", u"a\nb"}),
+    [](const auto &p) { return std::string(p.param.name); });
+
 struct Broken {
     const char *name;
     QByteArray bytes;
@@ -449,6 +504,8 @@ TEST(MemoDocument, PlainTextIsTheDecodedMemosText)
         EXPECT_EQ(memodoc::plainText(bytes),
                   doc.toPlainText().remove(QChar::ObjectReplacementCharacter))
             << name;
+        // The window's card reads the memo being shown: the same text.
+        EXPECT_EQ(memodoc::plainText(doc), memodoc::plainText(bytes)) << name;
     }
 }
 
@@ -459,6 +516,15 @@ TEST(MemoDocument, PlainTextBytesFallBackToGbkText)
     EXPECT_EQ(doc.toPlainText(), QStringLiteral("开会\nplain"));
     ASSERT_TRUE(memodoc::decode(QByteArray(), &doc));
     EXPECT_TRUE(doc.isEmpty());
+    // GB18030's four-byte sequences name any character, U+FFFC and U+FFFF too: such an old memo
+    // is loaded as it was stored, but only text is read from it.
+    const QByteArray odd("a\x84\x31\xa4\x36"
+                         "b\x84\x31\xa4\x39"
+                         "c");
+    ASSERT_TRUE(memodoc::decode(odd, &doc));
+    EXPECT_EQ(doc.toPlainText(), QStringLiteral("a\uFFFCb\uFFFFc"));
+    EXPECT_EQ(memodoc::plainText(odd), QStringLiteral("abc"));
+    EXPECT_EQ(memodoc::plainText(doc), QStringLiteral("abc"));
     doc.setPlainText(QStringLiteral("周六"));
     QTextDocument back;
     ASSERT_TRUE(memodoc::decode(memodoc::encode(doc), &back));
