@@ -1,23 +1,29 @@
 // A formatted 2 000-character memo: RTF encode, decode and the database apart, and a whole
 // date switch in the main window (save, load, repaint). Big memos: a 100 000-line memo opened
 // in the window, a 1 MB paragraph opened, a keystroke in a 1 MB memo. A date switch while
-// another process holds the notes database locked.
+// another process holds the notes database locked. A century of memos exported through the
+// window and imported back.
 #include "app/Application.h"
+#include "app/Commands.h"
 #include "app/uMain.h"
 #include "calendarview/ChnCalendarPicker.h"
 #include "notes/MemoBox.h"
 #include "notes/MemoDocument.h"
+#include "notes/MemoExchange.h"
 #include "notes/MemoSession.h"
 #include "notes/uDM.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -238,6 +244,59 @@ void BM_KeystrokeInMegabyteMemo(benchmark::State &state)
     state.SetLabel(std::to_string(box->document()->characterCount()) + " characters");
 }
 BENCHMARK(BM_KeystrokeInMegabyteMemo)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// A hundred years of daily memos exported by a later start through the running window, then
+// imported into an empty folder: the time each takes, and the longest the window's event loop
+// went without turning meanwhile (a timer asks every 10 ms).
+void BM_CenturyExportedThroughTheWindowAndImportedBack(benchmark::State &state)
+{
+    constexpr int kDays = 36500;
+    Program program;
+    QTextDocument doc;
+    doc.setPlainText(
+        QStringLiteral("今天下午三点在二楼会议室讨论第四季度的预算安排。\n").repeated(20));
+    const QByteArray bytes = tevuna::memodoc::encode(doc);
+    for (int i = 0; i < kDays; ++i)
+        program.app.dataModule()->saveMemoData(
+            QDate(1927, 1, 1).addDays(i).toString(QStringLiteral("yyyyMMdd")), bytes);
+    const QString file = program.home.dir.filePath(QStringLiteral("century.ics"));
+    qint64 longestGap = 0;
+    QElapsedTimer sinceTick;
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout,
+                     [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+    // The window's first paint is not the export's.
+    program.w->repaint();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        ticks.start(10);
+        sinceTick.start();
+        const tevuna::TaskOutcome outcome =
+            program.w->runRequest(tevuna::commandOfRequest(QStringLiteral("export\t") + file));
+        ticks.stop();
+        if (!outcome.ok)
+            state.SkipWithError(outcome.message.toStdString().c_str());
+    }
+    state.counters["longest_gap_ms"] = double(longestGap);
+    state.counters["file_MB"] = double(QFileInfo(file).size()) / (1 << 20);
+
+    // Back into an empty folder, windowless, as `tevuna --import` does.
+    QTemporaryDir other;
+    QDir().mkpath(other.filePath(QStringLiteral("Data")));
+    const QString database = other.filePath(QStringLiteral("Data/UserData.db"));
+    tevuna::TDM::CreateDatabase(database, nullptr);
+    tevuna::TDM dm(database);
+    dm.OpenDatabase();
+    QElapsedTimer importing;
+    importing.start();
+    const tevuna::exchange::Outcome in = tevuna::exchange::importMemos(dm, file);
+    state.counters["import_s"] = double(importing.elapsed()) / 1000;
+    if (in.created != kDays)
+        state.SkipWithError(in.message.toStdString().c_str());
+}
+BENCHMARK(BM_CenturyExportedThroughTheWindowAndImportedBack)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
 

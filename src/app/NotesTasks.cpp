@@ -113,13 +113,13 @@ TaskOutcome NotesTasks::applyDay(const QDateTime &day, int *picIndex)
     return outcome;
 }
 
-void NotesTasks::workInBackground(std::function<void(const QString &)> busy)
+void NotesTasks::workInBackground(Busy busy)
 {
     m_background = true;
     m_busy = std::move(busy);
 }
 
-TaskOutcome NotesTasks::withNotes(const QString &doing,
+TaskOutcome NotesTasks::withNotes(const QString &doing, bool changesNotes,
                                   const std::function<TaskOutcome(TDM &)> &work)
 {
     if (!m_background)
@@ -138,23 +138,23 @@ TaskOutcome NotesTasks::withNotes(const QString &doing,
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
     if (m_busy)
-        m_busy(doing);
+        m_busy(doing, changesNotes);
     loop.exec();
     worker.join();
     if (m_busy)
-        m_busy({});
+        m_busy({}, changesNotes);
     return outcome;
 }
 
 TaskOutcome NotesTasks::exportNotes(const QString &path, const QDateTime &now)
 {
-    return withNotes(QStringLiteral("正在导出记事……"),
+    return withNotes(QStringLiteral("正在导出记事……"), false,
                      [&](TDM &dm) { return outcomeOf(exchange::exportMemos(dm, path, now)); });
 }
 
 TaskOutcome NotesTasks::importNotes(const QString &path)
 {
-    return withNotes(QStringLiteral("正在导入记事……"),
+    return withNotes(QStringLiteral("正在导入记事……"), true,
                      [&](TDM &dm) { return outcomeOf(exchange::importMemos(dm, path)); });
 }
 

@@ -55,15 +55,18 @@ public:
 
     // From now on export and import read and write the notes on a thread of their own, through
     // a connection of their own, while the event loop runs on: a hundred years of memos take
-    // seconds. `busy` is told what is going on, and an empty text when it is over.
-    void workInBackground(std::function<void(const QString &)> busy);
+    // seconds. `busy` is told what is going on and whether it changes the notes, and an empty
+    // text when it is over.
+    using Busy = std::function<void(const QString &doing, bool changesNotes)>;
+    void workInBackground(Busy busy);
 
 private:
     // The work with this module's database, or with a connection of its own on another thread.
-    TaskOutcome withNotes(const QString &doing, const std::function<TaskOutcome(TDM &)> &work);
+    TaskOutcome withNotes(const QString &doing, bool changesNotes,
+                          const std::function<TaskOutcome(TDM &)> &work);
 
     bool m_background = false;
-    std::function<void(const QString &)> m_busy;
+    Busy m_busy;
     TDM &m_dm;
     TDeskBGSetFrm &m_composition;
     DesktopWallpaper *m_desktop;

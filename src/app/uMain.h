@@ -281,8 +281,9 @@ private:
     // What the window shows of the notes after they changed underneath it.
     void notesReplaced();
     // Says in the quiet line under the calendar, with a busy pointer, what the notes are
-    // going through; an empty text ends it.
-    void showNotesWork(const QString &doing);
+    // going through; an empty text ends it. While the notes change the memo box takes no
+    // typing: the import may be writing into the very memo it shows.
+    void showNotesWork(const QString &doing, bool changesNotes);
 
     TDeskBGSetFrm *m_deskBGSet = nullptr;
     std::function<TPicSelFrm *()> m_picSelFrm;

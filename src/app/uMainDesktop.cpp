@@ -23,7 +23,9 @@ void TMainFrm::setCompositionParts(TDeskBGSetFrm *deskBGSet,
 {
     m_tasks = tasks;
     if (m_tasks)
-        m_tasks->workInBackground([this](const QString &doing) { showNotesWork(doing); });
+        m_tasks->workInBackground([this](const QString &doing, bool changesNotes) {
+            showNotesWork(doing, changesNotes);
+        });
     m_deskBGSet = deskBGSet;
     m_picSelFrm = std::move(picSelFrm);
     m_inforFrm = std::move(inforFrm);

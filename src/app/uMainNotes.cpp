@@ -309,8 +309,10 @@ TaskOutcome TMainFrm::runRequest(const Command &command)
     return outcome;
 }
 
-void TMainFrm::showNotesWork(const QString &doing)
+void TMainFrm::showNotesWork(const QString &doing, bool changesNotes)
 {
+    if (changesNotes)
+        rdtAbc->setReadOnly(!doing.isEmpty());
     if (doing.isEmpty()) {
         QGuiApplication::restoreOverrideCursor();
         refreshRestNote();

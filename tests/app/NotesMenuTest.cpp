@@ -423,6 +423,20 @@ TEST_F(NotesMenu, AnExportRunsBesideTheEventLoopAndSaysSoMeanwhile)
     EXPECT_TRUE(busyPointer);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_NE(w->ChnCalendar1->note(), noteMeanwhile);
+    EXPECT_FALSE(w->rdtAbc->isReadOnly()) << "an export changes no memo: typing goes on";
+
+    // An import may write into the shown memo: meanwhile the box takes no typing.
+    bool readOnlyMeanwhile = false;
+    QTimer::singleShot(0, w, [&] {
+        noteMeanwhile = w->ChnCalendar1->note();
+        readOnlyMeanwhile = w->rdtAbc->isReadOnly();
+    });
+    const TaskOutcome in = w->runRequest(
+        commandOfRequest(QStringLiteral("import\t") + home.path(QStringLiteral("out.ics"))));
+    EXPECT_TRUE(in.ok) << in.message.toStdString();
+    EXPECT_EQ(noteMeanwhile, QStringLiteral("正在导入记事……"));
+    EXPECT_TRUE(readOnlyMeanwhile);
+    EXPECT_FALSE(w->rdtAbc->isReadOnly());
 }
 
 // A later start's import reaches the window while the user types in the middle of a long memo:
