@@ -147,8 +147,11 @@ int main(int argc, char *argv[])
     tevuna::installQtTranslation();
     tevuna::startupStep("fonts and translation");
 
-    // Before anything is written there, the lock included.
+    // Before anything is written there, the lock included. The picture folder holds the card
+    // with the memo's text on it.
     tevuna::privacy::keepPrivate(tevuna::appfolder::path(QStringLiteral("Data")));
+    tevuna::privacy::keepPrivate(
+        tevuna::appfolder::path(QString::fromLatin1(tevuna::appfolder::kPictureDir)));
     // A second start on the same folder would save over the first one's memos: the running
     // window shows itself, or does the task and says how it went.
     const bool task = command.kind != Command::Kind::Window;

@@ -91,21 +91,24 @@ while IFS= read -r -d '' file; do
   [ -p "$file" ] || [ -S "$file" ] && continue
   mode=$(stat -c %a "$file")
   case $file in
-  */Data | */Data/*) [ -d "$file" ] && want=700 || want=600 ;;
+  */Data | */Data/* | */DeskTopBG | */DeskTopBG/*) [ -d "$file" ] && want=700 || want=600 ;;
   *) want=600 ;;
   esac
   [ "$mode" = "$want" ] || fail "$file is $mode, not $want"
   [ -d "$file" ] || ! as_nobody cat "$file" >/dev/null 2>&1 || fail "another account read $file"
-done < <(find "$TEVUNA_HOME/Data" "$exports" -print0)
+done < <(find "$TEVUNA_HOME/Data" "$TEVUNA_HOME/source/DeskTopBG" "$exports" -print0)
 ls "$TEVUNA_HOME"/Data/*-wal >/dev/null 2>&1 || echo "note: no journal file to check"
 stop_x_session
 
 # What an earlier version left readable is tightened at the next start.
-chmod 755 "$TEVUNA_HOME/Data" "$TEVUNA_HOME/Data/backup"
-chmod 644 "$TEVUNA_HOME/Data/UserData.db" "$TEVUNA_HOME"/Data/backup/*.db
+chmod 755 "$TEVUNA_HOME/Data" "$TEVUNA_HOME/Data/backup" "$TEVUNA_HOME/source/DeskTopBG"
+chmod 644 "$TEVUNA_HOME/Data/UserData.db" "$TEVUNA_HOME"/Data/backup/*.db \
+  "$TEVUNA_HOME/source/DeskTopBG/A1.bmp"
 "$program" --export "$work/again.ics" >/dev/null
-[ "$(stat -c %a "$TEVUNA_HOME/Data")$(stat -c %a "$TEVUNA_HOME/Data/UserData.db")" = 700600 ] ||
-  fail "the folder was not tightened: $(ls -la "$TEVUNA_HOME/Data")"
+for path in Data Data/UserData.db source/DeskTopBG source/DeskTopBG/A1.bmp; do
+  [ -d "$TEVUNA_HOME/$path" ] && want=700 || want=600
+  [ "$(stat -c %a "$TEVUNA_HOME/$path")" = $want ] || fail "$path was not tightened"
+done
 ! as_nobody cat "$TEVUNA_HOME"/Data/backup/*.db >/dev/null 2>&1 || fail "a backup stayed readable"
 
 start_x_session openbox 1024x768
