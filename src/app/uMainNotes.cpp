@@ -300,12 +300,23 @@ TaskOutcome TMainFrm::runRequest(const Command &command)
 {
     if (!m_tasks || command.kind == Command::Kind::Window)
         return {false, QStringLiteral("正在运行的Tevuna桌面日历不能完成这个请求。")};
-    // The later start waits for the answer: nothing here may wait on the user.
-    CapturedReports reports;
-    saveShownMemo(true);
-    const TaskOutcome outcome = m_tasks->run(command, Clock::current().now(), &m_picIndex);
-    if (command.kind == Command::Kind::Import)
+    // The later start waits for the answer: nothing done for it may wait on the user.
+    const bool background =
+        command.kind == Command::Kind::Export || command.kind == Command::Kind::Import;
+    TaskOutcome outcome;
+    {
+        CapturedReports reports;
+        saveShownMemo(true);
+        if (!background)
+            outcome = m_tasks->run(command, Clock::current().now(), &m_picIndex);
+    }
+    // Meanwhile the window is the user's: what they do there is told to them as always.
+    if (background)
+        outcome = m_tasks->run(command, Clock::current().now(), &m_picIndex);
+    if (command.kind == Command::Kind::Import) {
+        CapturedReports reports;
         notesReplaced();
+    }
     return outcome;
 }
 
