@@ -191,10 +191,12 @@ int main(int argc, char **argv)
     const Memory after = memoryNow();
     const int hits = window.lstHits->count();
 
-    // Typing on: each keystroke searches the text in memory.
+    // Typing on: each keystroke searches the text in memory, on the window's thread. A rare
+    // word is looked for in every memo.
     QElapsedTimer clock;
+    window.edtSearch->clear();
     clock.start();
-    window.edtSearch->setText(QStringLiteral("会议纪要"));
+    window.edtSearch->setText(kRareWord);
     const qint64 laterMs = clock.elapsed();
     // After the memo box saved a memo, the next search reads that one memo again.
     dm.saveMemoData(keyOf(memos / 2), memoOf(7));
@@ -202,15 +204,18 @@ int main(int argc, char **argv)
     clock.restart();
     window.refresh();
     window.edtSearch->setText(kRareWord);
-    untilResults(window, kRareWord);
     const qint64 afterSaveMs = clock.elapsed();
+    const bool missed = window.lstHits->count() != hits + 1;
 
     std::printf("%d memos: first results (%d dates) after %lld ms, the window's longest stall "
                 "%lld ms\n",
                 memos, hits, static_cast<long long>(firstMs), static_cast<long long>(longestStall));
     std::printf("memory: %.1f MiB before the search, peak %.1f MiB, %.1f MiB resident after it\n",
                 mib(before.residentKib), mib(after.peakKib), mib(after.residentKib));
-    std::printf("a later search %lld ms; after a save %lld ms\n", static_cast<long long>(laterMs),
-                static_cast<long long>(afterSaveMs));
-    return 0;
+    std::printf("on the window's thread: a later search through every memo %lld ms, one after a "
+                "save %lld ms\n",
+                static_cast<long long>(laterMs), static_cast<long long>(afterSaveMs));
+    if (missed)
+        std::printf("the search after a save did not find the saved memo at once\n");
+    return missed ? 1 : 0;
 }
