@@ -8,6 +8,7 @@ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTEVUNA_TESTS=O
 cmake --build "$build"
 "$build/bench/calendar_bench"
 QT_QPA_PLATFORM=offscreen "$build/bench/notes_bench"
+QT_QPA_PLATFORM=offscreen "$build/bench/search_bench"
 "$build/bench/wallpaper_bench"
 "$build/bench/memo_bench"
 QT_QPA_PLATFORM=offscreen "$build/bench/calendarview_bench"

@@ -98,6 +98,14 @@ public:
     }
 };
 
+// How often the count line tells how far a reading of the memos is.
+constexpr int kProgressIntervalMs = 100;
+
+QString readError(const QString &reason)
+{
+    return QStringLiteral("读取记事时出错：%1").arg(reason);
+}
+
 QString weekdayName(const QDate &date)
 {
     static const char16_t *const names[] = {u"一", u"二", u"三", u"四", u"五", u"六", u"日"};
@@ -137,18 +145,53 @@ MemoSearchWindow::MemoSearchWindow(TDM &dm, QWidget *parent)
     connect(lstHits, &QListWidget::itemActivated, this, &MemoSearchWindow::choose);
     auto *close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(close, &QShortcut::activated, this, &QWidget::close);
+    // A reading quick enough never shows: the first word comes after this long.
+    m_progress = new QTimer(this);
+    m_progress->setInterval(kProgressIntervalMs);
+    connect(m_progress, &QTimer::timeout, this, &MemoSearchWindow::showProgress);
 }
 
 void MemoSearchWindow::refresh()
 {
-    // Reading every memo takes a moment the first time: after the window has shown, before
-    // the first key.
+    // After the window has shown, before the first key: the memos are read ahead.
     QTimer::singleShot(0, this, [this] {
         if (edtSearch->text().trimmed().isEmpty())
-            m_search.prepare();
+            memosReady();
         else
             search();
     });
+}
+
+bool MemoSearchWindow::memosReady()
+{
+    QString error;
+    switch (m_search.update([this](const QString &failure) { memosRead(failure); }, &error)) {
+    case MemoSearch::State::Ready:
+        return true;
+    case MemoSearch::State::Reading:
+        if (!m_progress->isActive())
+            m_progress->start();
+        return false;
+    case MemoSearch::State::Failed:
+        break;
+    }
+    lblCount->setText(readError(error));
+    return false;
+}
+
+void MemoSearchWindow::memosRead(const QString &error)
+{
+    m_progress->stop();
+    if (error.isEmpty())
+        search();
+    else
+        lblCount->setText(readError(error));
+}
+
+void MemoSearchWindow::showProgress()
+{
+    if (m_search.isReading())
+        lblCount->setText(QStringLiteral("正在读取记事… %1%").arg(m_search.readingPercent()));
 }
 
 void MemoSearchWindow::search()
@@ -157,12 +200,19 @@ void MemoSearchWindow::search()
     const QString text = edtSearch->text().trimmed();
     if (text.isEmpty()) {
         lblCount->clear();
+        if (m_search.isReading())
+            showProgress();
+        return;
+    }
+    if (!memosReady()) {
+        // The list shows what the field holds once the memos are read, never an older text.
+        showProgress();
         return;
     }
     QString error;
     const QList<MemoSearch::Hit> hits = m_search.find(text, kMaxHits, &error);
     if (!error.isEmpty()) {
-        lblCount->setText(QStringLiteral("读取记事时出错：%1").arg(error));
+        lblCount->setText(readError(error));
         return;
     }
     for (const MemoSearch::Hit &hit : hits) {

@@ -9,11 +9,14 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
+class QTimer;
 
 namespace tevuna {
 
 // 查找记事: a field and the list of the dates whose memo holds its text, each with the line
-// of the first match; a click on a date goes there. The list follows the typing.
+// of the first match; a click on a date goes there. The list follows the typing. While the
+// memos are read for the first search, the window stays free and the count line says how far
+// the reading is; the list then shows what the field holds by that time.
 class MemoSearchWindow : public QWidget
 {
     Q_OBJECT
@@ -24,7 +27,8 @@ public:
     // At most this many dates are listed.
     static constexpr int kMaxHits = 500;
 
-    // Searches again, for memos saved since the last search (once back in the event loop).
+    // Searches again, for memos saved since the last search (once back in the event loop);
+    // with nothing typed yet, reads the memos ahead.
     void refresh();
 
     QLineEdit *edtSearch = nullptr;
@@ -37,9 +41,15 @@ signals:
 
 private:
     void search();
+    // Whether the memos can be searched now; if not, a reading is under way (or failed, as the
+    // count line says) and a search follows it.
+    bool memosReady();
+    void memosRead(const QString &error);
+    void showProgress();
     void choose(QListWidgetItem *item);
 
     MemoSearch m_search;
+    QTimer *m_progress = nullptr;
 };
 
 } // namespace tevuna

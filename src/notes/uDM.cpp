@@ -18,6 +18,10 @@ namespace {
 constexpr int kBusyTimeoutMs = 50;
 // Opening happens once, before any window is shown: it may wait longer for another program.
 constexpr int kOpenBusyTimeoutMs = 3000;
+// A reading connection has a thread of its own: it waits as long as an opening, in naps short
+// enough that a stop is seen at once.
+constexpr int kReadingBusyTimeoutMs = 3000;
+constexpr int kReadingNapMs = 10;
 
 constexpr const char *kSchema = "CREATE TABLE UserCon(conIndex TEXT NOT NULL, data BLOB);"
                                 "CREATE INDEX UserConIndex ON UserCon(conIndex);";
@@ -168,6 +172,37 @@ bool TDM::OpenDatabase(QString *message)
     return true;
 }
 
+int TDM::waitForLock(void *self, int tries)
+{
+    const auto *dm = static_cast<const TDM *>(self);
+    if ((dm->m_stop && dm->m_stop->load()) || tries * kReadingNapMs >= kReadingBusyTimeoutMs)
+        return 0;
+    sqlite3_sleep(kReadingNapMs);
+    return 1;
+}
+
+bool TDM::OpenForReading(const std::atomic<bool> *stop, QString *error)
+{
+    close();
+    m_stop = stop;
+    const auto fail = [this, error](const QString &reason) {
+        if (error)
+            *error = reason;
+        close();
+        return false;
+    };
+    if (!QFileInfo(m_path).isFile())
+        return fail(QStringLiteral("no such file"));
+    const QByteArray file = m_path.toUtf8();
+    if (sqlite3_open_v2(file.constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return fail(m_db ? lastError(m_db) : QStringLiteral("out of memory"));
+    sqlite3_busy_handler(m_db, waitForLock, this);
+    QString reason;
+    if (!prepare(m_db, "SELECT conIndex, data FROM UserCon LIMIT 0", &reason))
+        return fail(reason);
+    return true;
+}
+
 bool TDM::loadMemoData(const QString &dateKey, QByteArray *document, QString *error)
 {
     document->clear();
@@ -231,6 +266,66 @@ bool TDM::loadMemoDataBetween(const QString &firstKey, const QString &lastKey,
 bool TDM::loadAllMemoData(QMap<QString, QByteArray> *documents, QString *error)
 {
     return readBetween(m_db, QString(), kLastKey, documents, error);
+}
+
+bool TDM::readEveryMemo(const std::function<void(qint64 rows)> &counted,
+                        const std::function<void(const QString &, const QByteArray &)> &visit,
+                        QString *error)
+{
+    if (!m_db) {
+        if (error)
+            *error = QStringLiteral("database not open");
+        return false;
+    }
+    const auto read = [&] {
+        Statement count = prepare(m_db, "SELECT count(*) FROM UserCon", error);
+        if (!count)
+            return false;
+        if (sqlite3_step(count.get()) != SQLITE_ROW) {
+            if (error)
+                *error = lastError(m_db);
+            return false;
+        }
+        counted(sqlite3_column_int64(count.get(), 0));
+        count.reset();
+        Statement s = prepare(m_db, kSelectBetween, error);
+        if (!s)
+            return false;
+        bindKey(s.get(), 1, QString());
+        bindKey(s.get(), 2, kLastKey);
+        QByteArray previous;
+        bool first = true;
+        int rc;
+        while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+            if (m_stop && m_stop->load(std::memory_order_relaxed)) {
+                if (error)
+                    *error = QStringLiteral("stopped");
+                return false;
+            }
+            const QByteArrayView key(
+                reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 0)),
+                sqlite3_column_bytes(s.get(), 0));
+            // Only the first row of a key counts, as for a load.
+            if (!first && key == previous)
+                continue;
+            first = false;
+            previous = key.toByteArray();
+            visit(QString::fromUtf8(key), columnBlob(s.get(), 1));
+        }
+        if (rc != SQLITE_DONE) {
+            if (error)
+                *error = lastError(m_db);
+            return false;
+        }
+        return true;
+    };
+    // One read transaction: the count and the rows are of one state of the notes.
+    if (!exec(m_db, "BEGIN", error))
+        return false;
+    const bool ok = read();
+    if (!sqlite3_get_autocommit(m_db))
+        exec(m_db, "COMMIT", nullptr);
+    return ok;
 }
 
 TDM::ChangeMark TDM::changeMark() const

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <functional>
 #include <optional>
 
 struct sqlite3;
@@ -31,6 +33,10 @@ public:
     // Opens the existing database; false on failure, with openFailureMessage() in *message
     // (the reason goes to the log). The file is never created, repaired or rewritten here.
     bool OpenDatabase(QString *message = nullptr);
+    // Opens the existing database for reading only, for a thread of its own (in WAL mode, its
+    // long reads and the window's saves never wait for each other). Once another thread sets
+    // `stop` (when given), a wait for another program's lock and readEveryMemo end early.
+    bool OpenForReading(const std::atomic<bool> *stop, QString *error = nullptr);
     bool isOpen() const { return m_db != nullptr; }
     // The database file this module opens.
     const QString &path() const { return m_path; }
@@ -44,6 +50,14 @@ public:
                              QMap<QString, QByteArray> *documents, QString *error = nullptr);
     // The documents of the first rows of every key, read by one statement.
     bool loadAllMemoData(QMap<QString, QByteArray> *documents, QString *error = nullptr);
+    // The same one at a time, in key order, as one consistent state of the notes, never
+    // holding more than one document: `counted` first gets how many rows there are (a key's
+    // later rows included), then `visit` each key with its document. False, with the reason,
+    // on a database error or when stopped.
+    bool
+    readEveryMemo(const std::function<void(qint64 rows)> &counted,
+                  const std::function<void(const QString &key, const QByteArray &document)> &visit,
+                  QString *error = nullptr);
     // Where the notes stand: it moves whenever a memo may have changed since it was last read
     // (a save or a restore through this connection, or a write by another program).
     struct ChangeMark {
@@ -91,11 +105,13 @@ public:
 
 private:
     void close();
+    static int waitForLock(void *self, int tries);
     SaveOutcome save(const QString &dateKey, const QByteArray &document, bool checked,
                      const std::optional<QByteArray> &expected);
 
     QString m_path;
     sqlite3 *m_db = nullptr;
+    const std::atomic<bool> *m_stop = nullptr; // for a reading connection
     quint64 m_writes = 0;
     // The keys of the saves since m_logStart (the write count a restore or a trimmed log left).
     QStringList m_savedKeys;

@@ -8,6 +8,7 @@
 #include "app/uMain.h"
 #include "base/Clock.h"
 #include "base/DateText.h"
+#include "base/Gbk.h"
 #include "base/LineFile.h"
 #include "calendarview/ChnCalendarPicker.h"
 #include "notes/MemoBox.h"
@@ -33,6 +34,7 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace tevuna;
 
@@ -200,7 +202,8 @@ TEST_F(NotesMenu, SearchFindsEveryMemoAndAClickGoesToItsDate)
     ASSERT_TRUE(w->memoSearch->isVisible());
     QTest::keyClicks(w->memoSearch->edtSearch, QStringLiteral("PASSPORT"));
     QListWidget *list = w->memoSearch->lstHits;
-    ASSERT_EQ(list->count(), 3);
+    // The first search reads the memos on another thread.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->count() == 3; })) << list->count();
     EXPECT_TRUE(list->item(0)->text().startsWith(QStringLiteral("2026年12月12日（六）")));
     EXPECT_TRUE(list->item(1)->text().endsWith(QStringLiteral("带上 Passport 复印件")));
     const QString folder = qEnvironmentVariable("TEVUNA_SCREENSHOT_DIR");
@@ -231,7 +234,7 @@ TEST_F(NotesMenu, SearchResultsFitTheListAndMarkTheMatch)
     w->memoSearch->resize(300, 360);
     w->memoSearch->edtSearch->insert(QStringLiteral("护照"));
     QListWidget *list = w->memoSearch->lstHits;
-    ASSERT_EQ(list->count(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->count() == 1; })) << list->count();
     QApplication::processEvents();
     EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0) << "the list scrolls sideways";
 
@@ -248,6 +251,44 @@ TEST_F(NotesMenu, SearchResultsFitTheListAndMarkTheMatch)
     if (!folder.isEmpty() && QDir().mkpath(folder))
         w->memoSearch->grab().save(QDir(folder).filePath(QStringLiteral("memo_search_narrow.png")),
                                    "PNG");
+}
+
+// The program ends while the first search still reads years of memos: its thread stops, and
+// the next start opens the notes.
+TEST_F(NotesMenu, LeavingWhileTheSearchReadsTheMemosEndsCleanly)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(TDM::databasePath().toUtf8().constData(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    sqlite3_stmt *insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO UserCon VALUES(?1, ?2)", -1, &insert, nullptr);
+    for (int day = 0; day < 3000; ++day) {
+        const QByteArray key = dateKey(QDate(2010, 1, 1).addDays(day)).toUtf8();
+        const QByteArray memo =
+            gbk::encode(QStringLiteral("第%1天\n上午开会，下午整理纪要\n晚上跑步").arg(day));
+        sqlite3_bind_text(insert, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_blob(insert, 2, memo.constData(), int(memo.size()), SQLITE_TRANSIENT);
+        ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    ASSERT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    QTest::keyClick(w, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_NE(w->memoSearch, nullptr);
+    w->memoSearch->edtSearch->insert(QStringLiteral("纪要"));
+    ASSERT_EQ(w->memoSearch->lstHits->count(), 0)
+        << "the memos were read before the window went on";
+    app.reset();
+    w = nullptr;
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+
+    app = std::make_unique<Application>();
+    ASSERT_TRUE(app->start());
+    EXPECT_TRUE(app->dataModule()->saveMemoData(dateKey(QDate(2026, 12, 12)), "x"));
 }
 
 TEST_F(NotesMenu, ARestoreBringsBackTheCopyAndKeepsTheNotesOfNowAside)

@@ -79,6 +79,59 @@ TEST_F(NotesDatabase, AStoredPlainTextDocumentLoadsAsPlainText)
     EXPECT_EQ(doc.toPlainText(), QStringLiteral("开会 9:00\nbuy milk"));
 }
 
+// The connection a search reads every memo through, on a thread of its own.
+TEST_F(NotesDatabase, AReadingConnectionGivesEachKeysFirstRowInKeyOrderAndWritesNothing)
+{
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(TDM::databasePath().toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other,
+                           "INSERT INTO UserCon VALUES('20240102', 'b first'), ('20240101', 'a'),"
+                           " ('20240102', 'b later'), ('20231231', NULL)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+
+    TDM reader(TDM::databasePath());
+    ASSERT_TRUE(reader.OpenForReading(nullptr));
+    qint64 counted = -1;
+    QStringList visited;
+    const auto read = [&](TDM &connection, QString *error) {
+        visited.clear();
+        return connection.readEveryMemo([&](qint64 rows) { counted = rows; },
+                                        [&](const QString &key, const QByteArray &document) {
+                                            visited << key + QLatin1Char('=') +
+                                                           QString::fromUtf8(document);
+                                        },
+                                        error);
+    };
+    ASSERT_TRUE(read(reader, nullptr));
+    EXPECT_EQ(counted, 4); // every row, a key's later ones too
+    EXPECT_EQ(visited, (QStringList{QStringLiteral("20231231="), QStringLiteral("20240101=a"),
+                                    QStringLiteral("20240102=b first")}));
+
+    // A save through it is refused, and what the window's connection saves it reads next.
+    EXPECT_EQ(reader.saveMemoDataIf(QStringLiteral("20240103"), "c", std::nullopt).result,
+              TDM::SaveResult::ReadOnly);
+    EXPECT_TRUE(rows(QStringLiteral("20240103")).isEmpty());
+    ASSERT_TRUE(dm.saveMemoData(QStringLiteral("20240101"), "a again"));
+    ASSERT_TRUE(read(reader, nullptr));
+    EXPECT_EQ(visited.value(1), QStringLiteral("20240101=a again"));
+
+    // Once stopped, a reading ends at its next row.
+    std::atomic<bool> stop{true};
+    TDM stopped(TDM::databasePath());
+    ASSERT_TRUE(stopped.OpenForReading(&stop));
+    QString error;
+    EXPECT_FALSE(read(stopped, &error));
+    EXPECT_TRUE(visited.isEmpty());
+    EXPECT_FALSE(error.isEmpty());
+
+    // A missing file is not created.
+    const QString missing = home.path(QStringLiteral("Data/none.db"));
+    EXPECT_FALSE(TDM(missing).OpenForReading(nullptr, &error));
+    EXPECT_FALSE(QFile::exists(missing));
+}
+
 struct BadFile {
     const char *name;
     QByteArray bytes;
