@@ -953,7 +953,13 @@ bool TMainFrm::eventFilter(QObject *watched, QEvent *event)
     if (m_placeSearchWhenMapped && memoSearch && watched == memoSearch->windowHandle() &&
         event->type() == QEvent::Expose && memoSearch->windowHandle()->isExposed()) {
         m_placeSearchWhenMapped = false;
-        placeSearchWindow();
+        // After this Expose has been through every filter: the one that sets the window to
+        // where the X server has it (keepWindowPlaceTrue) would otherwise take back the move
+        // whenever the window manager has not done it yet.
+        QTimer::singleShot(0, this, [this] {
+            if (memoSearch)
+                placeSearchWindow();
+        });
     }
     if (watched == imgBG && event->type() == QEvent::MouseMove) {
         imgBGMouseMove();
