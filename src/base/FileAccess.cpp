@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <cstring>
@@ -76,18 +78,24 @@ ReadResult readRegular(const QString &path, qint64 maxBytes, Links links)
     QFile file;
     if (!openRegular(file, path, &result.status, &result.error, links))
         return result;
-    // One byte past the limit tells a file that is too large from one that just fits, even
-    // when it grows while it is read.
-    result.bytes = file.read(maxBytes + 1);
-    if (result.bytes.size() > maxBytes) {
-        result.bytes.clear();
-        result.status = ReadStatus::TooLarge;
-        return result;
-    }
-    if (file.error() != QFileDevice::NoError) {
-        result.bytes.clear();
-        result.error = file.errorString();
-        return result;
+    // In pieces, so a small file costs no buffer of the limit's size; one byte past the limit
+    // tells a file that is too large from one that just fits, even when it grows meanwhile.
+    constexpr qint64 kPiece = 1 << 20;
+    for (;;) {
+        const QByteArray piece = file.read(std::min(kPiece, maxBytes + 1 - result.bytes.size()));
+        if (file.error() != QFileDevice::NoError) {
+            result.bytes.clear();
+            result.error = file.errorString();
+            return result;
+        }
+        if (piece.isEmpty())
+            break;
+        result.bytes += piece;
+        if (result.bytes.size() > maxBytes) {
+            result.bytes.clear();
+            result.status = ReadStatus::TooLarge;
+            return result;
+        }
     }
     result.status = ReadStatus::Ok;
     return result;
