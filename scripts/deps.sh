@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libqt6svg6-dev qt6-image-formats-plugins
   libgl-dev libvulkan-dev
-  libsqlite3-dev libx11-dev libfontconfig-dev
+  libsqlite3-dev libx11-dev libfontconfig-dev libical-dev
   xvfb xauth
   fonts-noto-cjk fonts-dejavu-core qt6-translations-l10n
   libglib2.0-bin
@@ -25,6 +25,8 @@ if [ "${1:-}" = --tests ]; then
     gnome-shell cinnamon-settings-daemon dconf-cli python3-gi plasma-desktop
     # a real iCalendar reader for the exported memos
     python3-icalendar
+    # a real notification daemon for the reminders
+    dunst
   )
 fi
 

@@ -16,6 +16,7 @@
 #include "calendarview/ChnCalendarPicker.h"
 #include "notes/MemoBox.h"
 #include "notes/MemoSearchWindow.h"
+#include "notes/YearlyDayList.h"
 #include "wallpaper/uGlobal.h"
 
 #include <QApplication>
@@ -203,6 +204,7 @@ QColor memoSchemeColor(int memoSchemeIndex)
 
 TMainFrm::TMainFrm(TDM &dm, QWidget *parent) : QWidget(parent), m_memo(dm)
 {
+    yearlyDays = new YearlyDayList(dm, this);
     initArtwork();
     startupStep("artwork");
     buildControls();
@@ -468,6 +470,9 @@ void TMainFrm::FormCreate()
         // The rest days are known before the first month is built.
         refreshHolidays();
         startupStep("holidays");
+        // The yearly days too: the first month shows theirs.
+        if (QString error; !yearlyDays->reload(&error))
+            qCInfo(lcNotes) << "cannot read the yearly days" << error;
         ChnCalendar1->setDateTime(Clock::current().now());
         startupStep("calendar month");
         tmrDateTimer();

@@ -41,6 +41,7 @@ class TDM;
 class TDeskBGSetFrm;
 class TInforFrm;
 class TPicSelFrm;
+class YearlyDayList;
 
 // Size, position and memo scheme index of the main window, as kept in Data/FormSize.ini.
 struct WindowSettings {
@@ -214,6 +215,9 @@ public:
     // Where the login start of `tevuna --apply` is set; tests put their own.
     std::unique_ptr<Autostart> autostart;
     MemoSearchWindow *memoSearch = nullptr;
+    // The yearly days of the notes, read at start and again whenever the notes are replaced
+    // (an import, a restore); every view of them listens to its `changed`.
+    YearlyDayList *yearlyDays = nullptr;
     QAction *N_ExitPrj = nullptr;
     QTimer *tmrAutoSave = nullptr;
     QTimer *tmrDate = nullptr;

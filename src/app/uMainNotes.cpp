@@ -5,11 +5,13 @@
 #include "app/Autostart.h"
 #include "app/NotesTasks.h"
 #include "base/Clock.h"
+#include "base/Log.h"
 #include "base/Reporter.h"
 #include "base/WindowPlace.h"
 #include "calendarview/ChnCalendarPicker.h"
 #include "notes/MemoBox.h"
 #include "notes/MemoSearchWindow.h"
+#include "notes/YearlyDayList.h"
 
 #include <QAction>
 #include <QDir>
@@ -292,6 +294,9 @@ void TMainFrm::notesReplaced()
         restoreMemoPlace(place);
     }
     refreshMemoMarks();
+    QString error;
+    if (!yearlyDays->reload(&error))
+        qCInfo(lcNotes) << "cannot read the yearly days" << error;
     if (memoSearch && memoSearch->isVisible())
         memoSearch->refresh();
 }

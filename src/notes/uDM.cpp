@@ -1,6 +1,7 @@
 #include "notes/uDM.h"
 
 #include "base/AppFolder.h"
+#include "base/DateText.h"
 #include "base/Log.h"
 
 #include <QFileInfo>
@@ -25,6 +26,15 @@ constexpr int kReadingNapMs = 10;
 
 constexpr const char *kSchema = "CREATE TABLE UserCon(conIndex TEXT NOT NULL, data BLOB);"
                                 "CREATE INDEX UserConIndex ON UserCon(conIndex);";
+// Added by a later version beside the memo table, which stays as it was.
+constexpr const char *kYearlySchema =
+    "CREATE TABLE IF NOT EXISTS YearlyDay(id INTEGER PRIMARY KEY, name TEXT NOT NULL,"
+    " lunar INTEGER NOT NULL, month INTEGER NOT NULL, day INTEGER NOT NULL,"
+    " leap INTEGER NOT NULL DEFAULT 0, firstYear INTEGER NOT NULL DEFAULT 0,"
+    " remindDays INTEGER NOT NULL DEFAULT -1, remindMinutes INTEGER NOT NULL DEFAULT 540,"
+    " uid TEXT);"
+    "CREATE TABLE IF NOT EXISTS ReminderShown(yearlyDay INTEGER NOT NULL,"
+    " occurrence TEXT NOT NULL, PRIMARY KEY(yearlyDay, occurrence));";
 constexpr const char *kSelectFirst =
     "SELECT rowid, data FROM UserCon WHERE conIndex = ?1 ORDER BY rowid LIMIT 1";
 constexpr const char *kSelectBetween = "SELECT conIndex, data FROM UserCon WHERE conIndex BETWEEN "
@@ -114,8 +124,8 @@ bool TDM::CreateDatabase(const QString &path, QString *error)
     // EXCLUSIVE is not an sqlite flag; the existence check above keeps an old file safe.
     int rc =
         sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    bool ok =
-        rc == SQLITE_OK && exec(db, "PRAGMA journal_mode=WAL", error) && exec(db, kSchema, error);
+    bool ok = rc == SQLITE_OK && exec(db, "PRAGMA journal_mode=WAL", error) &&
+              exec(db, kSchema, error) && exec(db, kYearlySchema, error);
     if (rc != SQLITE_OK && error)
         *error = QString::fromUtf8(sqlite3_errstr(rc));
     sqlite3_close(db);
@@ -168,8 +178,27 @@ bool TDM::OpenDatabase(QString *message)
     if (!exec(m_db, "PRAGMA journal_mode=WAL", nullptr) ||
         !exec(m_db, "PRAGMA synchronous=FULL", nullptr))
         return fail();
+    // A read-only file still opens for its memos; its yearly days then stay unwritable.
+    QString reason;
+    if (!addYearlyTables(&reason))
+        qCInfo(lcNotes) << "cannot add the yearly days to" << m_path << reason;
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
     return true;
+}
+
+bool TDM::addYearlyTables(QString *error)
+{
+    // Only a database without them is written to: an ordinary open writes nothing.
+    Statement s = prepare(m_db,
+                          "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+                          "('YearlyDay', 'ReminderShown')",
+                          error);
+    if (!s || sqlite3_step(s.get()) != SQLITE_ROW)
+        return false;
+    if (sqlite3_column_int(s.get(), 0) == 2)
+        return true;
+    s.reset();
+    return exec(m_db, kYearlySchema, error);
 }
 
 int TDM::waitForLock(void *self, int tries)
@@ -431,6 +460,8 @@ bool TDM::restoreFrom(const QString &path, QString *error)
     m_savedKeys.clear();
     m_logStart = m_writes;
     exec(m_db, "PRAGMA journal_mode=WAL", nullptr);
+    // A copy made by an earlier version has no yearly days: it has none to restore.
+    addYearlyTables(nullptr);
     return true;
 }
 
@@ -535,6 +566,184 @@ TDM::SaveOutcome TDM::save(const QString &dateKey, const QByteArray &document, b
     m_savedKeys.append(dateKey);
     out.result = SaveResult::Saved;
     return out;
+}
+
+namespace {
+
+// Whether the database has the table: one of an earlier version has no yearly days.
+bool hasTable(sqlite3 *db, const char *name)
+{
+    Statement s =
+        prepare(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1", nullptr);
+    if (!s)
+        return false;
+    sqlite3_bind_text(s.get(), 1, name, -1, SQLITE_STATIC);
+    return sqlite3_step(s.get()) == SQLITE_ROW;
+}
+
+bool stepDone(sqlite3 *db, sqlite3_stmt *s, QString *error)
+{
+    if (sqlite3_step(s) == SQLITE_DONE)
+        return true;
+    if (error)
+        *error = lastError(db);
+    return false;
+}
+
+QString columnText(sqlite3_stmt *s, int column)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(s, column));
+    return text ? QString::fromUtf8(text, sqlite3_column_bytes(s, column)) : QString();
+}
+
+} // namespace
+
+bool TDM::loadYearlyDays(std::vector<yearly::YearlyDay> *days, QString *error)
+{
+    days->clear();
+    if (!m_db) {
+        if (error)
+            *error = QStringLiteral("database not open");
+        return false;
+    }
+    if (!hasTable(m_db, "YearlyDay"))
+        return true;
+    Statement s = prepare(m_db,
+                          "SELECT id, name, lunar, month, day, leap, firstYear, remindDays, "
+                          "remindMinutes, uid FROM YearlyDay ORDER BY id",
+                          error);
+    if (!s)
+        return false;
+    int rc;
+    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+        yearly::YearlyDay day;
+        day.id = sqlite3_column_int64(s.get(), 0);
+        day.name = columnText(s.get(), 1);
+        day.lunar = sqlite3_column_int(s.get(), 2) != 0;
+        day.month = sqlite3_column_int(s.get(), 3);
+        day.day = sqlite3_column_int(s.get(), 4);
+        day.leap = sqlite3_column_int(s.get(), 5) != 0;
+        day.firstYear = sqlite3_column_int(s.get(), 6);
+        day.remindDaysBefore = sqlite3_column_int(s.get(), 7);
+        day.remindMinutes = sqlite3_column_int(s.get(), 8);
+        day.uid = columnText(s.get(), 9);
+        // A row another program wrote wrongly is left out, never shown as a wrong day.
+        if (yearly::isValid(day))
+            days->push_back(std::move(day));
+        else
+            qCInfo(lcNotes) << "yearly day" << day.id << "is not valid";
+    }
+    if (rc != SQLITE_DONE) {
+        days->clear();
+        if (error)
+            *error = lastError(m_db);
+        return false;
+    }
+    return true;
+}
+
+bool TDM::saveYearlyDay(yearly::YearlyDay *day, QString *error)
+{
+    if (!yearly::isValid(*day)) {
+        if (error)
+            *error = QStringLiteral("not a valid yearly day");
+        return false;
+    }
+    Statement s = prepareOpen(
+        m_db,
+        day->id == 0
+            ? "INSERT INTO YearlyDay(name, lunar, month, day, leap, firstYear, remindDays, "
+              "remindMinutes, uid) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"
+            : "UPDATE YearlyDay SET name = ?1, lunar = ?2, month = ?3, day = ?4, leap = ?5, "
+              "firstYear = ?6, remindDays = ?7, remindMinutes = ?8, uid = ?9 WHERE id = ?10",
+        error);
+    if (!s)
+        return false;
+    bindKey(s.get(), 1, day->name);
+    sqlite3_bind_int(s.get(), 2, day->lunar ? 1 : 0);
+    sqlite3_bind_int(s.get(), 3, day->month);
+    sqlite3_bind_int(s.get(), 4, day->day);
+    sqlite3_bind_int(s.get(), 5, day->leap ? 1 : 0);
+    sqlite3_bind_int(s.get(), 6, day->firstYear);
+    sqlite3_bind_int(s.get(), 7, day->remindDaysBefore);
+    sqlite3_bind_int(s.get(), 8, day->remindMinutes);
+    if (day->uid.isEmpty())
+        sqlite3_bind_null(s.get(), 9);
+    else
+        bindKey(s.get(), 9, day->uid);
+    if (day->id != 0)
+        sqlite3_bind_int64(s.get(), 10, day->id);
+    if (!stepDone(m_db, s.get(), error))
+        return false;
+    if (day->id == 0) {
+        day->id = sqlite3_last_insert_rowid(m_db);
+    } else if (sqlite3_changes(m_db) == 0) {
+        if (error)
+            *error = QStringLiteral("no such yearly day");
+        return false;
+    }
+    return true;
+}
+
+bool TDM::deleteYearlyDay(qint64 id, QString *error)
+{
+    if (!m_db) {
+        if (error)
+            *error = QStringLiteral("database not open");
+        return false;
+    }
+    if (!exec(m_db, "BEGIN IMMEDIATE", error))
+        return false;
+    bool ok = true;
+    for (const char *sql : {"DELETE FROM ReminderShown WHERE yearlyDay = ?1",
+                            "DELETE FROM YearlyDay WHERE id = ?1"}) {
+        Statement s = prepare(m_db, sql, error);
+        ok = s != nullptr;
+        if (ok) {
+            sqlite3_bind_int64(s.get(), 1, id);
+            ok = stepDone(m_db, s.get(), error);
+        }
+        if (!ok)
+            break;
+    }
+    if (ok && exec(m_db, "COMMIT", error))
+        return true;
+    exec(m_db, "ROLLBACK", nullptr);
+    return false;
+}
+
+bool TDM::reminderShown(qint64 id, const QDate &occurrence, bool *shown, QString *error)
+{
+    *shown = false;
+    if (m_db && !hasTable(m_db, "ReminderShown"))
+        return true;
+    Statement s = prepareOpen(
+        m_db, "SELECT 1 FROM ReminderShown WHERE yearlyDay = ?1 AND occurrence = ?2", error);
+    if (!s)
+        return false;
+    sqlite3_bind_int64(s.get(), 1, id);
+    bindKey(s.get(), 2, dateKey(occurrence));
+    const int rc = sqlite3_step(s.get());
+    if (rc == SQLITE_ROW) {
+        *shown = true;
+        return true;
+    }
+    if (rc == SQLITE_DONE)
+        return true;
+    if (error)
+        *error = lastError(m_db);
+    return false;
+}
+
+bool TDM::markReminderShown(qint64 id, const QDate &occurrence, QString *error)
+{
+    Statement s = prepareOpen(
+        m_db, "INSERT OR IGNORE INTO ReminderShown(yearlyDay, occurrence) VALUES(?1, ?2)", error);
+    if (!s)
+        return false;
+    sqlite3_bind_int64(s.get(), 1, id);
+    bindKey(s.get(), 2, dateKey(occurrence));
+    return stepDone(m_db, s.get(), error);
 }
 
 } // namespace tevuna

@@ -5,9 +5,12 @@
 #include <QString>
 #include <QStringList>
 
+#include "notes/YearlyDays.h"
+
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <vector>
 
 struct sqlite3;
 
@@ -103,9 +106,23 @@ public:
     SaveOutcome saveMemoDataIf(const QString &dateKey, const QByteArray &document,
                                const std::optional<QByteArray> &expected);
 
+    // Yearly days, in a table of their own (YearlyDay), which opening adds to a database of an
+    // earlier version; the memo table stays as it was, so that version still reads the file.
+    // Every stored day, in the order they were added; none for a database without the table.
+    bool loadYearlyDays(std::vector<yearly::YearlyDay> *days, QString *error = nullptr);
+    // Stores a new day (id 0; its id is set) or replaces the stored one of that id.
+    bool saveYearlyDay(yearly::YearlyDay *day, QString *error = nullptr);
+    // Removes the day, and what was recorded of its reminders.
+    bool deleteYearlyDay(qint64 id, QString *error = nullptr);
+    // Whether the reminder for the occurrence of the day on `occurrence` was shown already,
+    // and recording that it was (table ReminderShown), so that nothing is shown twice.
+    bool reminderShown(qint64 id, const QDate &occurrence, bool *shown, QString *error = nullptr);
+    bool markReminderShown(qint64 id, const QDate &occurrence, QString *error = nullptr);
+
 private:
     void close();
     static int waitForLock(void *self, int tries);
+    bool addYearlyTables(QString *error);
     SaveOutcome save(const QString &dateKey, const QByteArray &document, bool checked,
                      const std::optional<QByteArray> &expected);
 
