@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 #include <QStandardPaths>
@@ -15,7 +16,16 @@ namespace tevuna {
 
 namespace {
 
-const QString kEntryName = QStringLiteral("tevuna-apply.desktop");
+QString entryName(LoginTask task)
+{
+    return task == LoginTask::Reminders ? QStringLiteral("tevuna-remind.desktop")
+                                        : QStringLiteral("tevuna-apply.desktop");
+}
+
+QString argumentOf(LoginTask task)
+{
+    return task == LoginTask::Reminders ? QStringLiteral("--remind") : QStringLiteral("--apply");
+}
 
 // One argument of an Exec key: quoted when it holds a character the key reserves, then
 // escaped as a string value is (a backslash doubled); a literal % is written %%.
@@ -45,6 +55,11 @@ QString execArgument(const QString &argument)
 class WindowsAutostart : public Autostart
 {
 public:
+    explicit WindowsAutostart(LoginTask task)
+        : m_task(task),
+          kValue(task == LoginTask::Reminders ? QStringLiteral("TevunaReminders")
+                                              : QStringLiteral("TevunaDailyWallpaper"))
+    {}
     bool isEnabled() const override { return settings().contains(kValue); }
     bool setEnabled(bool enabled, QString *error) override
     {
@@ -53,7 +68,7 @@ public:
             run.setValue(kValue,
                          QLatin1Char('"') +
                              QDir::toNativeSeparators(QCoreApplication::applicationFilePath()) +
-                             QStringLiteral("\" --apply"));
+                             QStringLiteral("\" ") + argumentOf(m_task));
         else
             run.remove(kValue);
         run.sync();
@@ -72,7 +87,8 @@ private:
             QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"),
             QSettings::NativeFormat);
     }
-    const QString kValue = QStringLiteral("TevunaDailyWallpaper");
+    LoginTask m_task;
+    const QString kValue;
 };
 #endif
 
@@ -80,34 +96,42 @@ private:
 
 Autostart::~Autostart() = default;
 
-XdgAutostart::XdgAutostart(QString folder, QString program, QStringList environment)
-    : m_folder(std::move(folder)), m_program(std::move(program)),
+XdgAutostart::XdgAutostart(QString folder, QString program, QStringList environment, LoginTask task)
+    : m_task(task), m_folder(std::move(folder)), m_program(std::move(program)),
       m_environment(std::move(environment))
 {}
 
 QString XdgAutostart::entryPath() const
 {
-    return QDir(m_folder).filePath(kEntryName);
+    return QDir(m_folder).filePath(entryName(m_task));
 }
 
-QByteArray XdgAutostart::entry() const
+QByteArray XdgAutostart::entry(bool enabled) const
 {
     QStringList exec;
     if (!m_environment.isEmpty())
         exec << QStringLiteral("env") << m_environment;
-    exec << m_program << QStringLiteral("--apply");
+    exec << m_program << argumentOf(m_task);
     for (QString &argument : exec)
         argument = execArgument(argument);
-    const QString text = QStringLiteral("[Desktop Entry]\n"
-                                        "Type=Application\n"
-                                        "Name=Tevuna桌面日历 每日壁纸\n"
-                                        "Comment=登录时把今天的记事卡片设为桌面壁纸\n"
-                                        "Exec=%1\n"
-                                        "Icon=tevuna\n"
-                                        "Terminal=false\n"
-                                        "NoDisplay=true\n"
-                                        "X-GNOME-Autostart-enabled=true\n")
-                             .arg(exec.join(QLatin1Char(' ')));
+    const bool reminders = m_task == LoginTask::Reminders;
+    QString text = QStringLiteral("[Desktop Entry]\n"
+                                  "Type=Application\n"
+                                  "Name=%2\n"
+                                  "Comment=%3\n"
+                                  "Exec=%1\n"
+                                  "Icon=tevuna\n"
+                                  "Terminal=false\n"
+                                  "NoDisplay=true\n"
+                                  "X-GNOME-Autostart-enabled=true\n")
+                       .arg(exec.join(QLatin1Char(' ')),
+                            reminders ? QStringLiteral("Tevuna桌面日历 提醒")
+                                      : QStringLiteral("Tevuna桌面日历 每日壁纸"),
+                            reminders ? QStringLiteral("登录后在后台等待，到时提醒每年的日子")
+                                      : QStringLiteral("登录时把今天的记事卡片设为桌面壁纸"));
+    // Hidden: the desktop starts nothing, and the entry remembers that the user said no.
+    if (!enabled)
+        text += QStringLiteral("Hidden=true\n");
     return text.toUtf8();
 }
 
@@ -119,14 +143,14 @@ bool XdgAutostart::isEnabled() const
         return false;
     const QByteArray &text = file.bytes;
     // An entry the user turned off in the desktop's settings says so itself.
-    return text.contains("--apply") && !text.contains("\nHidden=true") &&
+    return text.contains(argumentOf(m_task).toLatin1()) && !text.contains("\nHidden=true") &&
            !text.contains("\nX-GNOME-Autostart-enabled=false");
 }
 
 bool XdgAutostart::setEnabled(bool enabled, QString *error)
 {
     const QString path = entryPath();
-    if (!enabled) {
+    if (!enabled && m_task != LoginTask::Reminders) {
         if (!QFile::exists(path) || QFile::remove(path))
             return true;
         if (error)
@@ -135,7 +159,7 @@ bool XdgAutostart::setEnabled(bool enabled, QString *error)
         return false;
     }
     QString why;
-    if (!QDir().mkpath(m_folder) || !fileio::writeWhole(path, entry(), &why)) {
+    if (!QDir().mkpath(m_folder) || !fileio::writeWhole(path, entry(enabled), &why)) {
         if (error)
             *error = QStringLiteral("无法写入自动运行的设置文件 %1。")
                          .arg(QDir::toNativeSeparators(path));
@@ -144,10 +168,15 @@ bool XdgAutostart::setEnabled(bool enabled, QString *error)
     return true;
 }
 
-std::unique_ptr<Autostart> createAutostart()
+bool XdgAutostart::wasTurnedOff() const
+{
+    return QFileInfo::exists(entryPath()) && !isEnabled();
+}
+
+std::unique_ptr<Autostart> createAutostart(LoginTask task)
 {
 #ifdef Q_OS_WIN
-    return std::make_unique<WindowsAutostart>();
+    return std::make_unique<WindowsAutostart>(task);
 #else
     QStringList environment;
     // A relocated application folder must be the one the login start works on too.
@@ -157,7 +186,7 @@ std::unique_ptr<Autostart> createAutostart()
     return std::make_unique<XdgAutostart>(
         QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
             .filePath(QStringLiteral("autostart")),
-        QCoreApplication::applicationFilePath(), environment);
+        QCoreApplication::applicationFilePath(), environment, task);
 #endif
 }
 

@@ -9,9 +9,11 @@ namespace {
 QString usage()
 {
     return QStringLiteral(
-        "用法：tevuna [--apply | --export 路径 | --import 路径]\n"
+        "用法：tevuna [--day 年-月-日 | --apply | --remind | --export 路径 | --import 路径]\n"
         "  不带参数        打开日历窗口\n"
+        "  --day 年-月-日  打开日历窗口，翻到这一天\n"
         "  --apply         把今天的记事卡片放到壁纸列表的下一张图片上，设为桌面壁纸\n"
+        "  --remind        不开窗口，在后台等待，到时提醒每年的日子；日历窗口打开时由窗口提醒\n"
         "  --export 路径   导出全部记事：路径以 .ics 结尾时写成一个 iCalendar 日历文件，"
         "否则写进这个文件夹，每天一个“年-月-日.md”文件\n"
         "  --import 路径   从 .ics 文件、这样的文件夹或一个 .md 文件导入记事；"
@@ -27,6 +29,7 @@ Command invalid(const QString &what)
 }
 
 const QString kApply = QStringLiteral("apply");
+const QString kDay = QStringLiteral("day");
 const QString kExport = QStringLiteral("export");
 const QString kImport = QStringLiteral("import");
 const QChar kTab = QLatin1Char('\t');
@@ -46,6 +49,18 @@ Command parseCommand(const QStringList &arguments, const QString &workingFolder)
         command.kind = Command::Kind::Apply;
         if (arguments.size() > 1)
             return invalid(QStringLiteral("--apply 后面不需要参数：%1").arg(arguments[1]));
+    } else if (option == QLatin1String("--remind")) {
+        command.kind = Command::Kind::Remind;
+        if (arguments.size() > 1)
+            return invalid(QStringLiteral("--remind 后面不需要参数：%1").arg(arguments[1]));
+    } else if (option == QLatin1String("--day")) {
+        if (arguments.size() < 2)
+            return invalid(QStringLiteral("--day 后面要写一个日期，如 2024-05-15。"));
+        command.day = QDate::fromString(arguments[1], Qt::ISODate);
+        if (!command.day.isValid())
+            return invalid(QStringLiteral("不是一个日期：%1").arg(arguments[1]));
+        if (arguments.size() > 2)
+            return invalid(QStringLiteral("--day 只要一个日期，多出了：%1").arg(arguments[2]));
     } else if (option == QLatin1String("--export") || option == QLatin1String("--import")) {
         command.kind =
             option == QLatin1String("--export") ? Command::Kind::Export : Command::Kind::Import;
@@ -69,6 +84,8 @@ QString requestLine(const Command &command)
         return kExport + kTab + command.path;
     case Command::Kind::Import:
         return kImport + kTab + command.path;
+    case Command::Kind::Window:
+        return command.day.isValid() ? kDay + kTab + command.day.toString(Qt::ISODate) : QString();
     default:
         return {};
     }
@@ -80,7 +97,9 @@ Command commandOfRequest(const QString &line)
     const qsizetype tab = line.indexOf(kTab);
     const QString name = tab < 0 ? line : line.left(tab);
     const QString path = tab < 0 ? QString() : line.mid(tab + 1);
-    if (name == kApply && tab < 0) {
+    if (name == kDay && tab >= 0) {
+        command.day = QDate::fromString(path, Qt::ISODate);
+    } else if (name == kApply && tab < 0) {
         command.kind = Command::Kind::Apply;
     } else if ((name == kExport || name == kImport) && !path.isEmpty()) {
         command.kind = name == kExport ? Command::Kind::Export : Command::Kind::Import;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -12,12 +13,15 @@ struct Command {
         Apply,  // today's card onto the desktop, no window
         Export, // the memos to an .ics file or a folder of .md files
         Import, // the memos from an .ics file, a folder or one .md file
+        Remind, // no window: waits for the reminders of the yearly days and shows them
         Help,   // the usage, on standard output
         Invalid // a wrong argument: the usage, on standard error
     };
     Kind kind = Kind::Window;
     // Export and Import: the path, absolute.
     QString path;
+    // Window: the day to open it on (--day); invalid for the clock's day.
+    QDate day;
     // Help and Invalid: what to print.
     QString text;
 };

@@ -1,5 +1,6 @@
 #include "app/Application.h"
 #include "app/Commands.h"
+#include "app/ResidentReminders.h"
 #include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
 #include "app/uMain.h"
@@ -115,6 +116,9 @@ int main(int argc, char *argv[])
         std::fputs(command.text.toUtf8().constData(), help ? stdout : stderr);
         return help ? 0 : 2;
     }
+    // Waits for the reminders without a window: no widgets, no fonts, no display.
+    if (command.kind == Command::Kind::Remind)
+        return tevuna::resident::run(argc, argv);
 #ifndef Q_OS_WIN
     // A task shows no window: export and import need no display at all, and the apply only
     // the desktop's own, which the back ends reach themselves.
@@ -176,6 +180,9 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // The window gives the reminders while it runs.
+    if (!task)
+        tevuna::resident::stopRunning(tevuna::appfolder::path(QStringLiteral("Data")));
     // The folder is this start's alone now: a copy of the notes that a killed backup or restore
     // left unfinished is nobody's any more (before the lock, it might be a running one's).
     tevuna::backup::removeLeftovers(tevuna::backup::folder());
@@ -197,7 +204,12 @@ int main(int argc, char *argv[])
         main->activateWindow();
     });
     instance.setRequestHandler([main](const QString &request) {
-        return tevuna::answerLine(main->runRequest(tevuna::commandOfRequest(request)));
+        const Command handed = tevuna::commandOfRequest(request);
+        if (handed.kind == Command::Kind::Window && handed.day.isValid()) {
+            main->showDay(handed.day);
+            return tevuna::answerLine({true, QString()});
+        }
+        return tevuna::answerLine(main->runRequest(handed));
     });
     // Only now, with every way out in place (the signals above end the program through its
     // event loop, and instance takes the channel with it): a start killed or failing before
@@ -209,7 +221,13 @@ int main(int argc, char *argv[])
         screenshot = std::make_unique<ScreenshotOnFirstPaint>(main, shotPath);
     tevuna::startupStep("window built");
     main->show();
+    // After the first show, which puts the calendar on the clock's day.
+    if (command.day.isValid())
+        main->showDay(command.day);
     const int status = QApplication::exec();
     tevuna::startupStep("event loop left");
+    // Someone must give the reminders now; the new process waits for this one's lock to go.
+    if (main->remindsAfterLeaving() && !tevuna::resident::startDetached())
+        qCWarning(lcNotes) << "cannot start the reminders without a window";
     return status;
 }

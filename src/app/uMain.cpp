@@ -790,6 +790,7 @@ Qt::Edges TMainFrm::sizingEdges(QPoint pos) const
 
 void TMainFrm::afterFirstFrame()
 {
+    startReminders();
     if (webLink->source().isEmpty())
         webLink->setSource(QUrl(QStringLiteral("qrc:/pages/start.html")));
     // The window draws no title bar: only the taskbar shows the icon, and rendering it in the

@@ -107,6 +107,7 @@ void TMainFrm::buildNotesMenu()
     N_DailyApply->setObjectName(QStringLiteral("N_DailyApply"));
     N_DailyApply->setCheckable(true);
     N_DailyApply->setToolTip(QStringLiteral("登录时把当天的记事卡片设为桌面壁纸"));
+    buildRemindersMenu();
 
     connect(N_SearchMemo, &QAction::triggered, this, &TMainFrm::N_SearchMemoClick);
     connect(N_ExportMemoFile, &QAction::triggered, this, &TMainFrm::N_ExportMemoFileClick);

@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# The reminders of the yearly days through a real notification daemon (dunst) on a session bus
+# of the test's own, under a real X server: `tevuna --remind` shows a reminder whose time has
+# passed, its default action (invoked through dunst) opens the window on that day and the
+# window takes the reminders over; the window, ending, starts `--remind` again, which shows
+# nothing twice. With no notification service on the bus the window shows the reminder itself.
+set -euo pipefail
+program=$1
+SHOTS=${2:-}
+
+source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
+home="$work/home"
+db="$home/Data/UserData.db"
+start_x_session
+export TEVUNA_HOME="$home" XDG_CONFIG_HOME="$work/config"
+first_start
+
+# A session bus with no service files: only what the test starts answers on it.
+cat >"$work/bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$work/bus.socket</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+dbus-daemon --config-file="$work/bus.conf" --nofork --nopidfile --print-address=3 \
+  3>"$work/bus.address" >"$work/bus.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/bus.address" ] && break; sleep 0.1; done
+[ -s "$work/bus.address" ] || fail "no session bus: $(cat "$work/bus.log")"
+export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus.address")
+
+printf '[global]\n    font = Noto Sans CJK SC 11\n    width = 420\n' >"$work/dunstrc"
+dunst -config "$work/dunstrc" >"$work/dunst.log" 2>&1 &
+dunst_pid=$!
+pids+=("$dunst_pid")
+for _ in $(seq 100); do dunstctl is-paused >/dev/null 2>&1 && break; sleep 0.1; done
+dunstctl is-paused >/dev/null 2>&1 || fail "dunst did not start: $(cat "$work/dunst.log")"
+# Every notification any program asks for, as the bus carries it.
+dbus-monitor "interface='org.freedesktop.Notifications',member='Notify'" >"$work/notify.log" 2>&1 &
+pids+=($!)
+sleep 1
+
+key() { date -d "$1" +%Y%m%d; }
+count_word() { sqlite3 "$db" "select data from UserCon where conIndex='$1'" | grep -ao "$2" | wc -l; }
+shown_for() { sqlite3 "$db" "select count(*) from ReminderShown where occurrence='$1'"; }
+notified() { grep -c "$1" "$work/notify.log" || true; }
+# The process that holds the lock of `--remind` (QLockFile writes its pid first).
+remind_holder() {
+  local pid
+  pid=$(head -n1 "$home/Data/tevuna-remind.lock" 2>/dev/null || true)
+  [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && echo "$pid"
+}
+
+# ------------------------------------------ a missed reminder from the one without a window
+# A Gregorian day three days from now, reminded 7 days before at 00:00: that time has passed,
+# as if the computer had been off, so the reminder is due at once.
+day=$(date -d '+3 days' +%F)
+text="3 天后：生日测试（$(date -d "$day" +%-m)月$(date -d "$day" +%-d)日）"
+sqlite3 "$db" "insert into YearlyDay(name, lunar, month, day, firstYear, remindDays, remindMinutes)
+  values('生日测试', 0, $(date -d "$day" +%-m), $(date -d "$day" +%-d), 2000, 7, 0)"
+"$program" --remind >>"$work/program.log" 2>&1 &
+remind_pid=$!
+pids+=("$remind_pid")
+for _ in $(seq 300); do [ "$(dunstctl count displayed)" -ge 1 ] && break; sleep 0.1; done
+[ "$(dunstctl count displayed)" -eq 1 ] || fail "dunst shows $(dunstctl count displayed) notifications"
+[ "$(notified "$text")" -eq 1 ] || fail "the notification was not \"$text\": $(cat "$work/notify.log")"
+grep -q '"Tevuna桌面日历"' "$work/notify.log" || fail "the notification is not the program's"
+for _ in $(seq 100); do [ "$(shown_for "$day")" -eq 1 ] && break; sleep 0.1; done
+[ "$(shown_for "$day")" -eq 1 ] || fail "the reminder was not recorded as shown"
+screenshot reminder-notification
+
+# Its default action, through dunst: the window opens on that day, and `--remind` gives way.
+dunstctl action 0
+main=$(timeout 60 xdotool search --sync --onlyvisible --name '^Tevuna' | head -n1) ||
+  fail "no window opened: $(cat "$work/program.log")"
+window_pid=$(xdotool getwindowpid "$main")
+pids+=("$window_pid")
+program_pid=$window_pid
+for _ in $(seq 100); do kill -0 "$remind_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$remind_pid" 2>/dev/null && fail "--remind still runs beside the window"
+wait "$remind_pid" || fail "--remind ended with a failure"
+sleep 2
+screenshot reminder-window-on-day "$main"
+# What is typed goes into the memo of the day the window was opened on.
+read -r width height < <(xdotool getwindowgeometry --shell "$main" |
+  sed -n 's/^WIDTH=//p; s/^HEIGHT=//p' | paste -sd' ')
+xdotool mousemove --window "$main" --sync $((315 + 2 + (width - 742 + 419) / 2)) \
+  $((80 + 257 + (height - 466 + 122) / 2))
+xdotool click 1
+sleep 0.5
+xdotool type --delay 50 reminderday
+sleep 0.5
+kill -TERM "$window_pid"
+for _ in $(seq 100); do kill -0 "$window_pid" 2>/dev/null || break; sleep 0.1; done
+[ "$(count_word "$(key "$day")" reminderday)" -eq 1 ] ||
+  fail "the window was not on $day: $(sqlite3 "$db" 'select conIndex from UserCon')"
+[ -f "$XDG_CONFIG_HOME/autostart/tevuna-remind.desktop" ] ||
+  fail "the first reminder did not turn the login start on"
+
+# ------------------------------------------ the window, ending, hands the reminders back
+for _ in $(seq 150); do [ -n "$(remind_holder)" ] && break; sleep 0.1; done
+resident=$(remind_holder) || fail "the window did not start --remind as it ended"
+pids+=("$resident")
+sleep 3
+[ "$(notified "$text")" -eq 1 ] || fail "the reminder was shown twice"
+kill -0 "$resident" || fail "--remind did not stay: $(cat "$work/program.log")"
+kill -TERM "$resident"
+for _ in $(seq 100); do kill -0 "$resident" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$resident" 2>/dev/null && fail "--remind did not end on SIGTERM"
+
+# ------------------------------------------ no notification service: the window says it
+kill "$dunst_pid"
+wait "$dunst_pid" 2>/dev/null || true
+today=$(date +%F)
+sqlite3 "$db" "insert into YearlyDay(name, lunar, month, day, remindDays, remindMinutes)
+  values('没有服务', 0, $(date +%-m), $(date +%-d), 0, 0)"
+launch_program
+main=$window
+wait_message 60
+[ -n "$box" ] || fail "the window did not show the reminder"
+screenshot reminder-without-service "$box"
+for _ in $(seq 100); do [ "$(shown_for "$today")" -eq 1 ] && break; sleep 0.1; done
+[ "$(shown_for "$today")" -eq 1 ] || fail "the reminder the window showed was not recorded"
+kill -TERM "$program_pid"
+for _ in $(seq 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
+# It started --remind again as it ended: that one is ended with the rest.
+for _ in $(seq 100); do [ -n "$(remind_holder)" ] && break; sleep 0.1; done
+resident=$(remind_holder) && pids+=("$resident")
+echo "PASS"
