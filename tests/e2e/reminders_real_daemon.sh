@@ -73,8 +73,8 @@ for _ in $(seq 300); do [ "$(dunstctl count displayed)" -ge 1 ] && break; sleep 
 [ "$(dunstctl count displayed)" -eq 1 ] || fail "dunst shows $(dunstctl count displayed) notifications"
 [ "$(notified "$text")" -eq 1 ] || fail "the notification was not \"$text\": $(cat "$work/notify.log")"
 grep -q '"Tevuna桌面日历"' "$work/notify.log" || fail "the notification is not the program's"
-for _ in $(seq 100); do [ "$(shown_for "$day")" -eq 1 ] && break; sleep 0.1; done
-[ "$(shown_for "$day")" -eq 1 ] || fail "the reminder was not recorded as shown"
+for _ in $(seq 100); do [ "$(shown_for "$(key "$day")")" -eq 1 ] && break; sleep 0.1; done
+[ "$(shown_for "$(key "$day")")" -eq 1 ] || fail "the reminder was not recorded as shown"
 screenshot reminder-notification
 
 # Its default action, through dunst: the window opens on that day, and `--remind` gives way.
@@ -127,8 +127,8 @@ main=$window
 wait_message 60
 [ -n "$box" ] || fail "the window did not show the reminder"
 screenshot reminder-without-service "$box"
-for _ in $(seq 100); do [ "$(shown_for "$today")" -eq 1 ] && break; sleep 0.1; done
-[ "$(shown_for "$today")" -eq 1 ] || fail "the reminder the window showed was not recorded"
+for _ in $(seq 100); do [ "$(shown_for "$(key "$today")")" -eq 1 ] && break; sleep 0.1; done
+[ "$(shown_for "$(key "$today")")" -eq 1 ] || fail "the reminder the window showed was not recorded"
 kill -TERM "$program_pid"
 for _ in $(seq 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
 # It started --remind again as it ended: that one is ended with the rest.
