@@ -2,7 +2,7 @@
 # The resident memory of `tevuna --remind` asleep over 500 yearly days with reminders (target:
 # under 15 MiB): VmRSS, VmHWM and Pss of the waiting process.   remind_memory.sh PROGRAM
 set -euo pipefail
-program=$1
+program=$(realpath "$1")
 home=$(mktemp -d)
 pid=
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$home"' EXIT

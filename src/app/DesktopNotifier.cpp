@@ -3,7 +3,6 @@
 #include "app/Notifier.h"
 
 #include "base/Log.h"
-#include "base/Reporter.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -21,6 +20,9 @@ const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 const QString kDefaultAction = QStringLiteral("default");
+// The application's name as the notification shows it (also in the windowless program, which
+// has no reporter).
+const QString kApplicationName = QStringLiteral("Tevuna桌面日历");
 // The service may be started by the bus on the first call: some seconds, then it is not there.
 constexpr int kCallTimeoutMs = 10000;
 // The notification stays until the user closes it: a birthday is not missed by a look away.
@@ -44,7 +46,7 @@ public:
         QVariantMap hints;
         hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("tevuna"));
         hints.insert(QStringLiteral("category"), QStringLiteral("x-tevuna.reminder"));
-        call << applicationTitle() << uint(0) << QStringLiteral("tevuna") << summary << body
+        call << kApplicationName << uint(0) << QStringLiteral("tevuna") << summary << body
              << QStringList{kDefaultAction, QStringLiteral("打开")} << hints << kNeverExpires;
         auto *watcher = new QDBusPendingCallWatcher(m_bus->asyncCall(call, kCallTimeoutMs), this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, key, day] {

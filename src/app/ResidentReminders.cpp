@@ -14,12 +14,17 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
 #include <QThread>
 
+#include <cerrno>
 #include <cstdio>
+#ifdef Q_OS_LINUX
+#include <unistd.h>
+#endif
 
 namespace tevuna::resident {
 
@@ -70,6 +75,29 @@ void say(const char *text)
 
 int run(int &argc, char **argv)
 {
+#ifdef Q_OS_LINUX
+    // Found from the running program's own file: beside it in a build, in libexec when
+    // installed.
+    const QFileInfo self(QStringLiteral("/proc/self/exe"));
+    const QString folder = self.canonicalPath();
+    // It opens the window with this program.
+    const QByteArray program = QFile::encodeName(self.canonicalFilePath());
+    for (const QString &candidate : {folder + QStringLiteral("/tevuna-remind"),
+                                     folder + QStringLiteral("/../libexec/tevuna/tevuna-remind")}) {
+        const QByteArray path = QFile::encodeName(candidate);
+        if (folder.isEmpty() || ::access(path.constData(), X_OK) != 0)
+            continue;
+        char *arguments[] = {const_cast<char *>(path.constData()),
+                             const_cast<char *>(program.constData()), nullptr};
+        ::execv(path.constData(), arguments);
+        qCWarning(lcNotes) << "cannot start" << candidate << errno;
+    }
+#endif
+    return serve(argc, argv);
+}
+
+int serve(int &argc, char **argv)
+{
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QString::fromLatin1(appfolder::kApplicationName));
     const QString dataFolder = appfolder::path(QStringLiteral("Data"));
@@ -114,10 +142,15 @@ int run(int &argc, char **argv)
         std::fputs((message + QLatin1Char('\n')).toUtf8().constData(), stderr);
         return 1;
     }
+    // The program with the window: the one this one was started from, when it is a program
+    // of its own.
+    const QString windowProgram = argc > 1 && QFileInfo(QFile::decodeName(argv[1])).isExecutable()
+                                      ? QFile::decodeName(argv[1])
+                                      : QCoreApplication::applicationFilePath();
     reminders = std::make_unique<Reminders>(dm, createReminderAlarm(), createNotifier());
-    QObject::connect(reminders.get(), &Reminders::dayRequested, [](const QDate &day) {
+    QObject::connect(reminders.get(), &Reminders::dayRequested, [windowProgram](const QDate &day) {
         // The window, as it starts, ends this process and gives the reminders itself.
-        QProcess::startDetached(QCoreApplication::applicationFilePath(),
+        QProcess::startDetached(windowProgram,
                                 {QStringLiteral("--day"), day.toString(Qt::ISODate)});
     });
     reminders->setDays(std::move(days));

@@ -10,8 +10,12 @@ namespace tevuna::resident {
 // start turned on, starts it again. So exactly one of them gives the reminders at any time,
 // and while the window runs nothing else stays in memory.
 
-// The whole run of `tevuna --remind`; its exit status.
+// The whole run of `tevuna --remind`; its exit status. Where the smaller program of its own
+// (tevuna-remind, without the widget, picture and font libraries) is installed beside the
+// program, the process becomes that one, so what stays resident all day is small.
 int run(int &argc, char **argv);
+// The run itself, in whichever program.
+int serve(int &argc, char **argv);
 
 // Ends a running `tevuna --remind` on the data folder, waiting until it has stopped giving
 // reminders (for the window as it starts). Quick when none runs.

@@ -24,6 +24,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef Q_OS_LINUX
+#include <ctime>
+#endif
+
 using namespace tevuna;
 
 namespace {
@@ -218,6 +222,37 @@ TEST(ReminderAlarm, RingsAtItsMomentOfTheWallClock)
     alarm->arm(QDateTime());
     EXPECT_FALSE(rang.wait(800));
 }
+
+#ifdef Q_OS_LINUX
+// The kernel ends the wait when the wall clock is set (by hand, by the time service, at a
+// change of time zone source): the owner hears it and works the next moment out again.
+// Setting the clock needs the right to (root here; a container may lack it). It is set to its
+// own time, carried forward by the monotonic clock over the moment in between, so nothing
+// else on the machine sees it move.
+TEST(ReminderAlarm, HearsTheWallClockBeingSet)
+{
+    const std::unique_ptr<ReminderAlarm> alarm = createReminderAlarm();
+    QSignalSpy changed(alarm.get(), &ReminderAlarm::clockChanged);
+    QSignalSpy rang(alarm.get(), &ReminderAlarm::rang);
+    alarm->arm(QDateTime::currentDateTime().addDays(1));
+    timespec real{}, before{}, after{};
+    clock_gettime(CLOCK_MONOTONIC, &before);
+    clock_gettime(CLOCK_REALTIME, &real);
+    clock_gettime(CLOCK_MONOTONIC, &after);
+    constexpr long kBillion = 1000000000L;
+    long nanos = real.tv_nsec + (after.tv_nsec - before.tv_nsec) +
+                 long(after.tv_sec - before.tv_sec) * kBillion;
+    real.tv_sec += nanos / kBillion;
+    real.tv_nsec = nanos % kBillion;
+    if (clock_settime(CLOCK_REALTIME, &real) != 0)
+        GTEST_SKIP() << "no right to set the clock here";
+    ASSERT_TRUE(changed.wait(5000));
+    EXPECT_TRUE(rang.isEmpty());
+    // Set again, it rings as before.
+    alarm->arm(QDateTime::currentDateTime().addSecs(-1));
+    EXPECT_TRUE(rang.wait(2000));
+}
+#endif
 
 class WindowReminders : public testing::Test
 {

@@ -3,7 +3,7 @@
 # of the test's own, under a real X server: `tevuna --remind` shows a reminder whose time has
 # passed, its default action (invoked through dunst) opens the window on that day and the
 # window takes the reminders over; the window, ending, starts `--remind` again, which shows
-# nothing twice. With no notification service on the bus the window shows the reminder itself.
+# nothing twice and wakes at the time of the next reminder. With no notification service on the bus the window shows the reminder itself.
 set -euo pipefail
 program=$1
 SHOTS=${2:-}
@@ -50,7 +50,11 @@ sleep 1
 
 key() { date -d "$1" +%Y%m%d; }
 count_word() { sqlite3 "$db" "select data from UserCon where conIndex='$1'" | grep -ao "$2" | wc -l; }
-shown_for() { sqlite3 "$db" "select count(*) from ReminderShown where occurrence='$1'"; }
+# How often the reminder of the day of that name on that date key was recorded as shown.
+shown_for() {
+  sqlite3 "$db" "select count(*) from ReminderShown join YearlyDay on id = yearlyDay
+    where name = '$1' and occurrence = '$2'"
+}
 notified() { grep -c "$1" "$work/notify.log" || true; }
 # The process that holds the lock of `--remind` (QLockFile writes its pid first).
 remind_holder() {
@@ -73,8 +77,8 @@ for _ in $(seq 300); do [ "$(dunstctl count displayed)" -ge 1 ] && break; sleep 
 [ "$(dunstctl count displayed)" -eq 1 ] || fail "dunst shows $(dunstctl count displayed) notifications"
 [ "$(notified "$text")" -eq 1 ] || fail "the notification was not \"$text\": $(cat "$work/notify.log")"
 grep -q '"Tevuna桌面日历"' "$work/notify.log" || fail "the notification is not the program's"
-for _ in $(seq 100); do [ "$(shown_for "$(key "$day")")" -eq 1 ] && break; sleep 0.1; done
-[ "$(shown_for "$(key "$day")")" -eq 1 ] || fail "the reminder was not recorded as shown"
+for _ in $(seq 100); do [ "$(shown_for 生日测试 "$(key "$day")")" -eq 1 ] && break; sleep 0.1; done
+[ "$(shown_for 生日测试 "$(key "$day")")" -eq 1 ] || fail "the reminder was not recorded as shown"
 screenshot reminder-notification
 
 # Its default action, through dunst: the window opens on that day, and `--remind` gives way.
@@ -98,6 +102,14 @@ xdotool click 1
 sleep 0.5
 xdotool type --delay 50 reminderday
 sleep 0.5
+# A reminder at the next full minute, stored behind the window's back: the `--remind` it starts
+# as it ends reads it and must wake for it by its timer. At least 15 seconds ahead.
+[ "$(date +%-S)" -gt 45 ] && sleep $((61 - $(date +%-S)))
+[ "$(date +%H%M)" = 2359 ] && sleep 61
+timed_minute=$(($(date +%-H) * 60 + $(date +%-M) + 1))
+timed_text="今天：到时提醒（$(date +%-m)月$(date +%-d)日）"
+sqlite3 "$db" "insert into YearlyDay(name, lunar, month, day, remindDays, remindMinutes)
+  values('到时提醒', 0, $(date +%-m), $(date +%-d), 0, $timed_minute)"
 kill -TERM "$window_pid"
 for _ in $(seq 100); do kill -0 "$window_pid" 2>/dev/null || break; sleep 0.1; done
 [ "$(count_word "$(key "$day")" reminderday)" -eq 1 ] ||
@@ -112,6 +124,11 @@ pids+=("$resident")
 sleep 3
 [ "$(notified "$text")" -eq 1 ] || fail "the reminder was shown twice"
 kill -0 "$resident" || fail "--remind did not stay: $(cat "$work/program.log")"
+[ "$(notified "$timed_text")" -eq 0 ] || fail "the timed reminder came before its time"
+for _ in $(seq 900); do [ "$(notified "$timed_text")" -ge 1 ] && break; sleep 0.1; done
+[ "$(notified "$timed_text")" -eq 1 ] || fail "--remind did not wake for \"$timed_text\""
+[ "$(date +%-H)" -gt 0 ] || [ "$(date +%-M)" -gt 0 ] # not woken by a change of day instead
+[ $(($(date +%-H) * 60 + $(date +%-M))) -ge "$timed_minute" ] || fail "it woke too early"
 kill -TERM "$resident"
 for _ in $(seq 100); do kill -0 "$resident" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$resident" 2>/dev/null && fail "--remind did not end on SIGTERM"
@@ -127,8 +144,8 @@ main=$window
 wait_message 60
 [ -n "$box" ] || fail "the window did not show the reminder"
 screenshot reminder-without-service "$box"
-for _ in $(seq 100); do [ "$(shown_for "$(key "$today")")" -eq 1 ] && break; sleep 0.1; done
-[ "$(shown_for "$(key "$today")")" -eq 1 ] || fail "the reminder the window showed was not recorded"
+for _ in $(seq 100); do [ "$(shown_for 没有服务 "$(key "$today")")" -eq 1 ] && break; sleep 0.1; done
+[ "$(shown_for 没有服务 "$(key "$today")")" -eq 1 ] || fail "the reminder the window showed was not recorded"
 kill -TERM "$program_pid"
 for _ in $(seq 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
 # It started --remind again as it ended: that one is ended with the rest.
