@@ -3,6 +3,7 @@
 #include "app/ResidentReminders.h"
 #include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
+#include "app/WindowReminders.h"
 #include "app/uMain.h"
 #include "base/AppError.h"
 #include "base/AppFolder.h"
@@ -227,7 +228,7 @@ int main(int argc, char *argv[])
     const int status = QApplication::exec();
     tevuna::startupStep("event loop left");
     // Someone must give the reminders now; the new process waits for this one's lock to go.
-    if (main->remindsAfterLeaving() && !tevuna::resident::startDetached())
+    if (main->yearlyReminders->remindsAfterLeaving() && !tevuna::resident::startDetached())
         qCWarning(lcNotes) << "cannot start the reminders without a window";
     return status;
 }

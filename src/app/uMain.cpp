@@ -1,6 +1,7 @@
 #include "app/uMain.h"
 
 #include "app/Autostart.h"
+#include "app/WindowReminders.h"
 #include "base/AppError.h"
 #include "base/AppFolder.h"
 #include "base/Artwork.h"
@@ -790,7 +791,7 @@ Qt::Edges TMainFrm::sizingEdges(QPoint pos) const
 
 void TMainFrm::afterFirstFrame()
 {
-    startReminders();
+    yearlyReminders->start();
     if (webLink->source().isEmpty())
         webLink->setSource(QUrl(QStringLiteral("qrc:/pages/start.html")));
     // The window draws no title bar: only the taskbar shows the icon, and rendering it in the

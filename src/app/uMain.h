@@ -35,8 +35,7 @@ class DesktopWallpaper;
 class ImageLabel;
 class MemoSearchWindow;
 class NotesTasks;
-class Notifier;
-class Reminders;
+class WindowReminders;
 class MemoBox;
 class TChnCalendar;
 class TDM;
@@ -115,14 +114,9 @@ public:
     void N_ImportMemoFolderClick();
     void N_RestoreBackupClick();
     void N_DailyApplyClick();
-    // The reminders of the yearly days: given by the window while it runs (started once the
-    // first frame is up), at login by `tevuna --remind` when this option is on.
-    void N_RemindAtLoginClick();
-    void startReminders();
-    // Shows that day in the calendar, with the window in front (a notification's action).
+    // Shows that day in the calendar, with the window in front (a notification's action,
+    // `tevuna --day`).
     void showDay(const QDate &day);
-    // Whether `tevuna --remind` should take over the reminders when the window ends.
-    bool remindsAfterLeaving() const;
     // A task a later start of the program handed over (`tevuna --apply`, `--export`,
     // `--import`): run here, where the notes are open, and told back instead of shown.
     TaskOutcome runRequest(const Command &command);
@@ -213,7 +207,6 @@ public:
     QAction *N_ImportMemoFolder = nullptr;
     QAction *N_RestoreBackup = nullptr;
     QAction *N_DailyApply = nullptr;
-    QAction *N_RemindAtLogin = nullptr;
     // Asks for the file or folder to export to or import from; empty when cancelled. Tests
     // put a recorder in its place.
     enum class NotesPath { ExportFile, ExportFolder, ImportFile, ImportFolder };
@@ -225,11 +218,9 @@ public:
     std::function<bool(const QString &)> confirm;
     // Where the login start of `tevuna --apply` is set; tests put their own.
     std::unique_ptr<Autostart> autostart;
-    // Where the login start of `tevuna --remind` is set; tests put their own.
-    std::unique_ptr<Autostart> remindAutostart;
-    // Makes the desktop's notifier for the reminders; tests put their own.
-    std::function<std::unique_ptr<Notifier>()> makeNotifier;
-    Reminders *reminders = nullptr;
+    // The reminders of the yearly days while the window runs (from its first frame on), and
+    // the option of their login start.
+    WindowReminders *yearlyReminders = nullptr;
     MemoSearchWindow *memoSearch = nullptr;
     // The yearly days of the notes, read at start and again whenever the notes are replaced
     // (an import, a restore); every view of them listens to its `changed`.
@@ -291,10 +282,6 @@ private:
     Qt::Edges sizingEdges(QPoint pos) const;
     void requestTermination();
     void buildNotesMenu();
-    void buildRemindersMenu();
-    // The yearly days changed: the reminders follow, and the first reminder turns the login
-    // start on unless the user turned it off.
-    void yearlyDaysChanged();
     // The day changed while the window was open: the day's copy, and the wallpaper of the
     // new day when the user had put the card of the day before onto the desktop.
     void dayChanged(const QDate &previous);

@@ -4,6 +4,7 @@
 
 #include "app/Autostart.h"
 #include "app/NotesTasks.h"
+#include "app/WindowReminders.h"
 #include "base/Clock.h"
 #include "base/Log.h"
 #include "base/Reporter.h"
@@ -107,7 +108,8 @@ void TMainFrm::buildNotesMenu()
     N_DailyApply->setObjectName(QStringLiteral("N_DailyApply"));
     N_DailyApply->setCheckable(true);
     N_DailyApply->setToolTip(QStringLiteral("登录时把当天的记事卡片设为桌面壁纸"));
-    buildRemindersMenu();
+    yearlyReminders = new WindowReminders(m_memo.dataModule(), *yearlyDays, popSysset, this);
+    connect(yearlyReminders, &WindowReminders::dayRequested, this, &TMainFrm::showDay);
 
     connect(N_SearchMemo, &QAction::triggered, this, &TMainFrm::N_SearchMemoClick);
     connect(N_ExportMemoFile, &QAction::triggered, this, &TMainFrm::N_ExportMemoFileClick);
@@ -283,6 +285,15 @@ void TMainFrm::N_DailyApplyClick()
     if (!autostart->setEnabled(N_DailyApply->isChecked(), &error))
         reportError(error);
     N_DailyApply->setChecked(autostart->isEnabled());
+}
+
+void TMainFrm::showDay(const QDate &day)
+{
+    if (day.isValid())
+        ChnCalendar1->setDateTime(QDateTime(day, ChnCalendar1->DateTime().time()));
+    showNormal();
+    raise();
+    activateWindow();
 }
 
 void TMainFrm::notesReplaced()

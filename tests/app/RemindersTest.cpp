@@ -7,6 +7,7 @@
 #include "app/Commands.h"
 #include "app/Notifier.h"
 #include "app/ReminderAlarm.h"
+#include "app/WindowReminders.h"
 #include "app/uMain.h"
 #include "base/Clock.h"
 #include "calendarview/ChnCalendarPicker.h"
@@ -254,7 +255,7 @@ TEST(ReminderAlarm, HearsTheWallClockBeingSet)
 }
 #endif
 
-class WindowReminders : public testing::Test
+class RemindersInTheWindow : public testing::Test
 {
 protected:
     void SetUp() override
@@ -266,10 +267,11 @@ protected:
         app = std::make_unique<Application>();
         ASSERT_TRUE(app->start());
         w = app->mainForm();
-        w->remindAutostart =
+        r = w->yearlyReminders;
+        r->remindAutostart =
             std::make_unique<XdgAutostart>(autostartDir.path(), QStringLiteral("/usr/bin/tevuna"),
                                            QStringList{}, LoginTask::Reminders);
-        w->makeNotifier = [this] {
+        r->makeNotifier = [this] {
             auto notifier = std::make_unique<FakeNotifier>();
             notifier_ = notifier.get();
             return notifier;
@@ -282,15 +284,16 @@ protected:
     FixedClock clock{at("2024-04-14T18:00:00")};
     std::unique_ptr<Application> app;
     TMainFrm *w = nullptr;
+    WindowReminders *r = nullptr;
     FakeNotifier *notifier_ = nullptr;
 };
 
-TEST_F(WindowReminders, NoServiceTheWindowSaysItAndTheActionOpensTheDay)
+TEST_F(RemindersInTheWindow, NoServiceTheWindowSaysItAndTheActionOpensTheDay)
 {
     yearly::YearlyDay day = mothersBirthday(3);
     ASSERT_TRUE(w->yearlyDays->save(&day));
     w->show();
-    QTRY_VERIFY(w->reminders != nullptr);
+    QTRY_VERIFY(r->reminders() != nullptr);
     ASSERT_NE(notifier_, nullptr);
     ASSERT_EQ(notifier_->calls.size(), 1u);
     notifier_->answerAll(false);
@@ -302,28 +305,28 @@ TEST_F(WindowReminders, NoServiceTheWindowSaysItAndTheActionOpensTheDay)
 }
 
 // The first reminder turns the login start on; once the user turned it off, it stays off.
-TEST_F(WindowReminders, TheFirstReminderTurnsTheLoginStartOnUntilTheUserSaysNo)
+TEST_F(RemindersInTheWindow, TheFirstReminderTurnsTheLoginStartOnUntilTheUserSaysNo)
 {
     w->show();
-    QTRY_VERIFY(w->reminders != nullptr);
+    QTRY_VERIFY(r->reminders() != nullptr);
     yearly::YearlyDay quiet = mothersBirthday(yearly::kNoReminder);
     ASSERT_TRUE(w->yearlyDays->save(&quiet));
-    EXPECT_FALSE(w->remindAutostart->isEnabled());
-    EXPECT_FALSE(w->remindsAfterLeaving());
+    EXPECT_FALSE(r->remindAutostart->isEnabled());
+    EXPECT_FALSE(r->remindsAfterLeaving());
 
     yearly::YearlyDay day = mothersBirthday(7);
     ASSERT_TRUE(w->yearlyDays->save(&day));
-    EXPECT_TRUE(w->remindAutostart->isEnabled());
-    EXPECT_TRUE(w->remindsAfterLeaving());
+    EXPECT_TRUE(r->remindAutostart->isEnabled());
+    EXPECT_TRUE(r->remindsAfterLeaving());
     w->popSysset->aboutToShow();
-    EXPECT_TRUE(w->N_RemindAtLogin->isChecked());
-    w->N_RemindAtLogin->trigger(); // off
-    EXPECT_FALSE(w->remindAutostart->isEnabled());
-    EXPECT_TRUE(w->remindAutostart->wasTurnedOff());
-    EXPECT_FALSE(w->remindsAfterLeaving());
+    EXPECT_TRUE(r->N_RemindAtLogin->isChecked());
+    r->N_RemindAtLogin->trigger(); // off
+    EXPECT_FALSE(r->remindAutostart->isEnabled());
+    EXPECT_TRUE(r->remindAutostart->wasTurnedOff());
+    EXPECT_FALSE(r->remindsAfterLeaving());
     yearly::YearlyDay another = mothersBirthday(1);
     ASSERT_TRUE(w->yearlyDays->save(&another));
-    EXPECT_FALSE(w->remindAutostart->isEnabled());
+    EXPECT_FALSE(r->remindAutostart->isEnabled());
 }
 
 TEST(RemindAutostart, TheEntryRunsRemindAndTurnedOffStaysAsAHiddenEntry)
