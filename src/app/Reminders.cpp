@@ -43,6 +43,14 @@ void Reminders::setDays(std::vector<yearly::YearlyDay> days)
 
 void Reminders::check()
 {
+    if (m_readDays) {
+        std::vector<yearly::YearlyDay> days;
+        QString error;
+        if (m_dm.loadYearlyDays(&days, &error))
+            m_schedule.setDays(std::move(days));
+        else
+            qCInfo(lcNotes) << "cannot read the yearly days again" << error;
+    }
     const QDateTime now = Clock::current().now();
     const auto shownBefore = [this](qint64 id, const QDate &occurrence) {
         if (m_pending.contains(keyOf(id, occurrence)))

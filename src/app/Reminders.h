@@ -32,6 +32,9 @@ public:
     void setFallback(std::function<void(const QString &text, const QDate &day)> fallback);
     // The days as they are now; what they make due is shown, and the alarm set again.
     void setDays(std::vector<yearly::YearlyDay> days);
+    // Reads the days from the notes again at every look (the process without a window, which
+    // hears of no change: an import from the command line is seen by the next look).
+    void setReadDaysEachLook(bool read) { m_readDays = read; }
     // Shows what is due at the clock's moment and sets the alarm for the next reminder.
     void check();
 
@@ -55,6 +58,7 @@ private:
     // Reminders handed to the notifier and not yet answered: never handed twice.
     QHash<QString, ReminderSchedule::Reminder> m_pending;
     QDateTime m_armedFor;
+    bool m_readDays = false;
 };
 
 } // namespace tevuna

@@ -154,6 +154,7 @@ int serve(int &argc, char **argv)
                                 {QStringLiteral("--day"), day.toString(Qt::ISODate)});
     });
     reminders->setDays(std::move(days));
+    reminders->setReadDaysEachLook(true);
     if (!reminders->schedule().hasReminders()) {
         say("没有要提醒的日子。\n");
         return 0;

@@ -194,6 +194,21 @@ TEST_F(RemindersOverNotes, AClockJumpShowsWhatBecameDueAndSetsTheAlarmAgain)
     EXPECT_FALSE(s.alarm->armed.back().isValid());
 }
 
+// The process without a window hears of no change: a day stored meanwhile (an import from
+// the command line) is read at its next look.
+TEST_F(RemindersOverNotes, TheResidentOneReadsTheDaysAgainAtEachLook)
+{
+    Start s = start();
+    s.reminders->setReadDaysEachLook(true);
+    EXPECT_FALSE(s.alarm->armed.back().isValid());
+    yearly::YearlyDay day = mothersBirthday(3);
+    ASSERT_TRUE(dm.saveYearlyDay(&day));
+    emit s.alarm->rang();
+    ASSERT_EQ(s.notifier->calls.size(), 1u);
+    EXPECT_EQ(s.notifier->calls[0].day, QDate(2024, 4, 16));
+    EXPECT_EQ(s.alarm->armed.back(), at("2025-04-02T09:00:00"));
+}
+
 TEST_F(RemindersOverNotes, TheNotificationsActionAsksForItsDay)
 {
     Start s = start();
