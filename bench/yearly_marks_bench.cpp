@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -37,7 +38,9 @@ struct Store {
             day.name = QStringLiteral("家人生日 %1").arg(i);
             day.lunar = i % 3 != 0;
             day.month = i % 12 + 1;
-            day.day = day.lunar ? i % 30 + 1 : (day.month == 2 ? i % 29 + 1 : i % 28 + 1);
+            // Spread over every day of the month, so a month shows most of its days marked.
+            const int d = i / 12 % 30 + 1;
+            day.day = day.lunar ? d : std::min(d, day.month == 2 ? 29 : 30);
             day.leap = day.lunar && i % 17 == 0;
             day.firstYear = 1940 + i % 80;
             if (!list->save(&day))
