@@ -139,7 +139,6 @@ YearlyDayDialog *YearlyDaysWindow::openDialog(YearlyDayDialog *dialog)
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &YearlyDayDialog::saveFailed, this, &YearlyDaysWindow::failed);
     dialog->open();
-    emit dialogOpened(dialog);
     return dialog;
 }
 

@@ -50,8 +50,6 @@ signals:
     void failed(const QString &text);
     // The user asked to see a day's next occurrence in the calendar.
     void dateChosen(const QDate &date);
-    // A dialog was opened from the window (for the owner to place or to watch).
-    void dialogOpened(tevuna::YearlyDayDialog *dialog);
 
 private:
     YearlyDayDialog *openDialog(YearlyDayDialog *dialog);

@@ -169,6 +169,10 @@ TEST_F(YearlyDaysInWindow, TheMemoBoxsMenuAndTheOptionsMenuReachTheDialogAndTheL
     ASSERT_TRUE(w->yearlyDaysWindow && w->yearlyDaysWindow->isVisible());
     QTreeWidget *rows = w->yearlyDaysWindow->lstDays;
     ASSERT_EQ(rows->topLevelItemCount(), 1);
+    // A click on the row shows its next occurrence.
+    w->ChnCalendar1->setDateTime(QDateTime(QDate(2026, 2, 10), QTime(0, 0)));
+    emit rows->itemClicked(rows->topLevelItem(0), 0);
+    EXPECT_EQ(w->ChnCalendar1->DateTime().date(), QDate(2026, 3, 8));
     rows->setCurrentItem(rows->topLevelItem(0));
     test::reporter().answer = true;
     w->yearlyDaysWindow->btnDelete->click();
