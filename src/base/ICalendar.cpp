@@ -38,12 +38,25 @@ constexpr qint64 kMaxDays = 1000000;
 void quietLibrary()
 {
     static std::once_flag once;
-    std::call_once(once, [] { icalerror_set_errors_are_fatal(0); });
+    std::call_once(once, [] {
+        icalerror_set_errors_are_fatal(0);
+        // Made once here: libical builds it lazily, unguarded, and exports run on a thread.
+        icaltimezone_get_utc_timezone();
+    });
 }
 
+// A value as libical gives it, without what it cannot write back: it drops backspace, form
+// feed and carriage return, so a CR is a line break, as the writer makes it.
 QString text(const char *value)
 {
-    return value ? QString::fromUtf8(value) : QString();
+    if (!value)
+        return {};
+    QString out = QString::fromUtf8(value);
+    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    out.remove(QLatin1Char('\b'));
+    out.remove(QLatin1Char('\f'));
+    return out;
 }
 
 // The bytes as libical's line reader wants them (as fgets gives them): up to a line break,
@@ -179,7 +192,8 @@ Boundary boundaryOf(const char *line, QByteArray *component)
 
 QDate dateOf(const icaltimetype &t)
 {
-    if (icaltime_is_null_time(t))
+    // The four digits of a year: libical also reads "-0240101" as a date.
+    if (icaltime_is_null_time(t) || t.year < 1 || t.year > 9999)
         return {};
     return QDate(t.year, t.month, t.day);
 }
