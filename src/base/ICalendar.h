@@ -53,7 +53,7 @@ struct Event {
     std::optional<Recurrence> rule;
     // The first alarm with a trigger relative to the event.
     std::optional<Alarm> alarm;
-    // A day off the calendar of the other party shows as free time.
+    // TRANSP:TRANSPARENT: a note on the day, not time taken.
     bool transparent = false;
     // Other X- properties: name (upper case) and value.
     QList<QPair<QByteArray, QString>> extra;
