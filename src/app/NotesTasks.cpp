@@ -4,9 +4,11 @@
 #include "base/AppFolder.h"
 #include "base/DateText.h"
 #include "base/LineFile.h"
+#include "base/Log.h"
 #include "notes/MemoDocument.h"
 #include "notes/MemoExchange.h"
 #include "notes/NotesBackup.h"
+#include "notes/YearlyDayList.h"
 #include "notes/uDM.h"
 #include "wallpaper/WallpaperApplier.h"
 #include "wallpaper/uGlobal.h"
@@ -87,11 +89,17 @@ TaskOutcome NotesTasks::applyDay(const QDateTime &day, int *picIndex)
         return outcome;
     }
     const QString text = memodoc::plainText(document);
+    // The day's birthdays and anniversaries go on the card too; without them it still goes.
+    YearlyDayList yearlyDays(m_dm);
+    if (!yearlyDays.reload(&error))
+        qCInfo(lcNotes) << "no yearly days on the card:" << error;
+    const QStringList yearlyTexts = yearlyDays.textsOn(day.date());
     const int entries = int(wallpaperGlobals().picList.size());
     WallpaperApplyResult result;
     // A missing picture only moves the rotation on; the next one is tried, once round the list.
     for (int attempt = 0; attempt <= entries; ++attempt) {
-        result = WallpaperApplier(m_composition, m_desktop).apply(text, day, *picIndex);
+        result =
+            WallpaperApplier(m_composition, m_desktop).apply(text, day, *picIndex, yearlyTexts);
         *picIndex = result.nextPicIndex;
         if (result.applied || !result.message.isEmpty())
             break;

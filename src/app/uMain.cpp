@@ -456,6 +456,7 @@ void TMainFrm::buildControls()
             manager.cancel();
     });
 #endif
+    buildYearlyDays();
     layoutControls();
 }
 
@@ -765,6 +766,8 @@ void TMainFrm::tmrDateTimer()
     if (m_day.isValid() && today != m_day) {
         const QDate previous = std::exchange(m_day, today);
         dayChanged(previous);
+        // The line under the calendar names the new day's yearly days.
+        refreshRestNote();
     }
     m_day = today;
     const QString text = dateLabelText(today);

@@ -42,7 +42,9 @@ class TDM;
 class TDeskBGSetFrm;
 class TInforFrm;
 class TPicSelFrm;
+class YearlyDayDialog;
 class YearlyDayList;
+class YearlyDaysWindow;
 
 // Size, position and memo scheme index of the main window, as kept in Data/FormSize.ini.
 struct WindowSettings {
@@ -225,6 +227,21 @@ public:
     // The yearly days of the notes, read at start and again whenever the notes are replaced
     // (an import, a restore); every view of them listens to its `changed`.
     YearlyDayList *yearlyDays = nullptr;
+    // Days that come back every year: the dialog for a new one on a day (from the day's menu
+    // in the calendar and from the memo box's menu) or for a stored one, the list of them
+    // all, and their hearts in the calendar. The dialogs delete themselves when closed.
+    YearlyDayDialog *addYearlyDay(const QDate &day);
+    YearlyDayDialog *editYearlyDay(qint64 id);
+    void N_YearlyDaysClick();
+    void refreshYearlyMarks();
+    // "今天：妈妈生日（农历三月初八，第 60 年）" for the line under the calendar; empty on a day
+    // without one.
+    QString todaysYearlyNote() const;
+    QAction *N_YearlyDays = nullptr;
+    QMenu *pmCalendarDay = nullptr;
+    QAction *N_MemoYearlyDay = nullptr;
+    QAction *N_MemoYearlyDays = nullptr;
+    YearlyDaysWindow *yearlyDaysWindow = nullptr;
     QAction *N_ExitPrj = nullptr;
     QTimer *tmrAutoSave = nullptr;
     QTimer *tmrDate = nullptr;
@@ -282,6 +299,8 @@ private:
     Qt::Edges sizingEdges(QPoint pos) const;
     void requestTermination();
     void buildNotesMenu();
+    void buildYearlyDays();
+    void showDayMenu(const QDate &day, QPoint globalPos);
     // The day changed while the window was open: the day's copy, and the wallpaper of the
     // new day when the user had put the card of the day before onto the desktop.
     void dayChanged(const QDate &previous);

@@ -8,6 +8,7 @@
 #include "calendarview/ChnCalendarPicker.h"
 #include "notes/MemoBox.h"
 #include "notes/MemoDocument.h"
+#include "notes/YearlyDayList.h"
 #include "wallpaper/WallpaperApplier.h"
 #include "wallpaper/uDeskBGSet.h"
 #include "wallpaper/uGlobal.h"
@@ -69,7 +70,8 @@ void TMainFrm::imgAppToDeskClick()
     }
     const WallpaperApplyResult result =
         WallpaperApplier(*m_deskBGSet, m_desktop)
-            .apply(memodoc::plainText(*rdtAbc->document()), ChnCalendar1->DateTime(), m_picIndex);
+            .apply(memodoc::plainText(*rdtAbc->document()), ChnCalendar1->DateTime(), m_picIndex,
+                   yearlyDays->textsOn(ChnCalendar1->DateTime().date()));
     m_picIndex = result.nextPicIndex;
     // The card follows the day from now on: at midnight, and by the login start.
     QString recordError;

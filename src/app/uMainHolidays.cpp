@@ -57,9 +57,14 @@ void TMainFrm::refreshRestNote()
     // A year after every schedule known shows no 休 or 班 at all: the user hears why, once, in
     // a quiet line, and where the schedule comes from.
     const int year = ChnCalendar1->DateTime().date().year();
-    ChnCalendar1->setNote(year > m_restSchedule.lastKnownYear()
-                              ? QStringLiteral("%1 年放假安排未收录：选项→导入节假日日历").arg(year)
-                              : QString());
+    const QString rest = year > m_restSchedule.lastKnownYear()
+                             ? QStringLiteral("%1 年放假安排未收录：选项→导入节假日日历").arg(year)
+                             : QString();
+    // Today's birthdays and anniversaries come first: they are the user's own.
+    const QString yearly = todaysYearlyNote();
+    ChnCalendar1->setNote(yearly.isEmpty() ? rest
+                          : rest.isEmpty() ? yearly
+                                           : yearly + QStringLiteral("　") + rest);
 }
 
 void TMainFrm::changeEvent(QEvent *event)

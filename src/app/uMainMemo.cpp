@@ -90,6 +90,7 @@ void TMainFrm::ChnCalendar1Change()
             SaveMemo();
         LoadMemo();
         refreshMemoMarks();
+        refreshYearlyMarks();
         refreshRestNote();
     } catch (const AppError &e) {
         ChnCalendar1->handlerFailed(e.text());

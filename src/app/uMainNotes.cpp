@@ -161,6 +161,7 @@ void TMainFrm::N_SearchMemoClick()
     const bool first = !memoSearch;
     if (first) {
         memoSearch = new MemoSearchWindow(m_memo.dataModule(), this);
+        memoSearch->setYearlyDays(yearlyDays);
         connect(memoSearch, &MemoSearchWindow::dateChosen, this, [this](const QDate &date) {
             ChnCalendar1->setDateTime(QDateTime(date, ChnCalendar1->DateTime().time()));
         });

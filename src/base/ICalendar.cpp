@@ -1,258 +1,526 @@
 #include "base/ICalendar.h"
 
-#include <QStringDecoder>
 #include <QStringList>
+
+#include <libical/ical.h>
+
+#include <algorithm>
+#include <limits>
+#include <mutex>
 
 namespace tevuna::ical {
 
 namespace {
 
-// The file with the folding undone: a line break followed by a blank or a tab continues the
-// line before it. Done on the bytes, since a fold may split a UTF-8 sequence.
-QByteArray unfolded(const QByteArray &bytes)
+struct FreeComponent {
+    void operator()(icalcomponent *c) const { icalcomponent_free(c); }
+};
+using Component = std::unique_ptr<icalcomponent, FreeComponent>;
+struct FreeParser {
+    void operator()(icalparser *p) const { icalparser_free(p); }
+};
+using Parser = std::unique_ptr<icalparser, FreeParser>;
+struct FreeBuffer {
+    void operator()(char *s) const { icalmemory_free_buffer(s); }
+};
+using Buffer = std::unique_ptr<char, FreeBuffer>;
+struct FreeProperty {
+    void operator()(icalproperty *p) const { icalproperty_free(p); }
+};
+using Property = std::unique_ptr<icalproperty, FreeProperty>;
+
+constexpr qint64 kDaySeconds = 24 * 60 * 60;
+// Longer than any calendar covers; keeps day arithmetic on hostile durations in range.
+constexpr qint64 kMaxDays = 1000000;
+
+// libical aborts on an error when its errors are fatal (a build option): a hostile file must
+// only ever be an unreadable event.
+void quietLibrary()
 {
-    QByteArray out;
-    out.reserve(bytes.size());
-    const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char c = bytes[i];
-        if (c == '\r' || c == '\n') {
-            qsizetype next = i + 1;
-            if (c == '\r' && next < n && bytes[next] == '\n')
-                ++next;
-            if (next < n && (bytes[next] == ' ' || bytes[next] == '\t')) {
-                i = next; // the break and the one blank after it vanish
-                continue;
-            }
-            out += '\n';
-            i = next - 1;
-            continue;
-        }
-        out += c;
-    }
+    static std::once_flag once;
+    std::call_once(once, [] {
+        icalerror_set_errors_are_fatal(0);
+        // Made once here: libical builds it lazily, unguarded, and exports run on a thread.
+        icaltimezone_get_utc_timezone();
+    });
+}
+
+// A value as libical gives it, without what it cannot write back: it drops backspace, form
+// feed and carriage return, so a CR is a line break, as the writer makes it.
+QString text(const char *value)
+{
+    if (!value)
+        return {};
+    QString out = QString::fromUtf8(value);
+    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    out.remove(QLatin1Char('\b'));
+    out.remove(QLatin1Char('\f'));
     return out;
 }
 
-struct ContentLine {
-    QString name; // upper case
-    QString value;
+// The bytes as libical's line reader wants them (as fgets gives them): up to a line break,
+// CR LF and a lone CR both ending a line, NULs (which would end libical's strings) dropped.
+// Every content line (a line the next one does not continue) gets kLineEnd before its break:
+// libical trims blanks off the end of a line, and a memo's text may end in blanks.
+constexpr char kLineEnd = '\x01';
+
+struct Source {
+    const char *at;
+    const char *end;
+    QByteArray pending; // what did not fit into the last chunk
+    bool lineOpen = false;
 };
 
-// NAME;PARAM=...;PARAM="a:b":VALUE. The value starts at the first colon outside quotes.
-bool splitContentLine(const QString &line, ContentLine &out)
+char *nextChunk(char *out, size_t size, void *data)
 {
+    auto *source = static_cast<Source *>(data);
+    if (size < 2)
+        return nullptr;
+    const size_t room = size - 1;
+    size_t n = 0;
+    const auto put = [&](char c) {
+        if (n < room)
+            out[n++] = c;
+        else
+            source->pending += c;
+    };
+    while (!source->pending.isEmpty() && n < room) {
+        out[n++] = source->pending.front();
+        source->pending.remove(0, 1);
+    }
+    // libical reads on while a chunk is full and does not end in a line break.
+    bool ended = n > 0 && out[n - 1] == '\n';
+    while (!ended && n < room && source->at != source->end) {
+        char c = *source->at++;
+        if (c == '\0')
+            continue;
+        if (c == '\r') {
+            if (source->at != source->end && *source->at == '\n')
+                continue; // the LF ends the line
+            c = '\n';
+        }
+        if (c != '\n') {
+            put(c);
+            source->lineOpen = true;
+            continue;
+        }
+        const char *next = source->at;
+        while (next != source->end && *next == '\0')
+            ++next;
+        const bool continued = next != source->end && (*next == ' ' || *next == '\t');
+        if (!continued)
+            put(kLineEnd);
+        put('\n');
+        source->lineOpen = false;
+        ended = true;
+    }
+    if (!ended && n < room && source->at == source->end && source->lineOpen) {
+        put(kLineEnd); // the last line, without a break
+        put('\n');
+        source->lineOpen = false;
+    }
+    if (n == 0)
+        return nullptr;
+    out[n] = '\0';
+    return out;
+}
+
+// libical also trims blanks off the start of every value. In the texts we read they are the
+// memo's own: they go to libical as escapes it reads back as the same blanks ("\t" a tab,
+// any other escape a blank).
+QByteArray keepingBlanks(const QByteArray &line)
+{
+    const qsizetype nameEnd = [&] {
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            if (line[i] == ';' || line[i] == ':')
+                return i;
+        }
+        return qsizetype(-1);
+    }();
+    const QByteArray name = line.left(nameEnd).trimmed().toUpper();
+    if (nameEnd < 0 || (name != "SUMMARY" && name != "DESCRIPTION"))
+        return line;
+    // The value starts after the first colon outside a quoted parameter value.
+    qsizetype valueStart = -1;
     bool quoted = false;
-    qsizetype nameEnd = -1;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar c = line[i];
-        if (c == QLatin1Char('"')) {
+    for (qsizetype i = nameEnd; i < line.size() && valueStart < 0; ++i) {
+        if (line[i] == '"')
             quoted = !quoted;
-        } else if (!quoted && (c == QLatin1Char(';') || c == QLatin1Char(':'))) {
-            if (nameEnd < 0)
-                nameEnd = i;
-            if (c == QLatin1Char(':')) {
-                out.name = line.left(nameEnd).trimmed().toUpper();
-                out.value = line.mid(i + 1);
-                return true;
-            }
-        }
+        else if (line[i] == ':' && !quoted)
+            valueStart = i + 1;
     }
-    return false;
+    if (valueStart < 0)
+        return line;
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    qsizetype first = valueStart;
+    while (first < line.size() && blank(line[first]))
+        ++first;
+    qsizetype last = line.size();
+    while (last > first && blank(line[last - 1]))
+        --last;
+    const auto escaped = [](QByteArrayView blanks) {
+        QByteArray out;
+        for (const char c : blanks)
+            out += c == '\t' ? "\\t" : "\\s";
+        return out;
+    };
+    return line.left(valueStart) +
+           escaped(QByteArrayView(line).sliced(valueStart, first - valueStart)) +
+           line.mid(first, last - first) + escaped(QByteArrayView(line).sliced(last));
 }
 
-// "20260101", "20260101T090000", "20260101T090000Z": the date part.
-QDate dateValue(const QString &value)
+enum class Boundary { None, Begin, End };
+
+// BEGIN or END as libical's parser tells them: the name before the first ';' or ':'.
+Boundary boundaryOf(const char *line, QByteArray *component)
 {
-    const QString v = value.trimmed();
-    if (v.size() < 8)
+    const QByteArray l = QByteArray(line).trimmed();
+    const qsizetype colon = l.indexOf(':');
+    const qsizetype semicolon = l.indexOf(';');
+    qsizetype nameEnd = colon;
+    if (semicolon >= 0 && (colon < 0 || semicolon < colon))
+        nameEnd = semicolon;
+    if (nameEnd < 0)
+        return Boundary::None;
+    const QByteArray name = l.left(nameEnd).trimmed().toUpper();
+    if (name != "BEGIN" && name != "END")
+        return Boundary::None;
+    *component = colon < 0 ? QByteArray() : l.mid(colon + 1).trimmed().toUpper();
+    return name == "BEGIN" ? Boundary::Begin : Boundary::End;
+}
+
+QDate dateOf(const icaltimetype &t)
+{
+    // The four digits of a year: libical also reads "-0240101" as a date.
+    if (icaltime_is_null_time(t) || t.year < 1 || t.year > 9999)
         return {};
-    for (int i = 0; i < 8; ++i) {
-        if (!v[i].isDigit())
-            return {};
-    }
-    return QDate(v.left(4).toInt(), v.mid(4, 2).toInt(), v.mid(6, 2).toInt());
+    return QDate(t.year, t.month, t.day);
 }
 
-// Whole days of a DURATION such as "P1D", "P2W", "PT24H", "P1DT12H"; -1 when unreadable.
-int durationDays(const QString &value)
+qint64 secondsOf(const icaldurationtype &d)
 {
-    QString v = value.trimmed().toUpper();
-    if (v.startsWith(QLatin1Char('+')))
-        v.remove(0, 1);
-    if (!v.startsWith(QLatin1Char('P')))
-        return -1;
-    long long days = 0;
-    long long hours = 0;
-    long long number = 0;
-    bool inTime = false;
-    bool digits = false;
-    for (qsizetype i = 1; i < v.size(); ++i) {
-        const QChar c = v[i];
-        if (c.isDigit()) {
-            number = std::min<long long>(number * 10 + c.digitValue(), 1000000);
-            digits = true;
-            continue;
-        }
-        if (c == QLatin1Char('T')) {
-            inTime = true;
-            continue;
-        }
-        if (!digits)
-            return -1;
-        if (c == QLatin1Char('W'))
-            days += number * 7;
-        else if (c == QLatin1Char('D'))
-            days += number;
-        else if (c == QLatin1Char('H') && inTime)
-            hours += number;
-        else if (!(inTime && (c == QLatin1Char('M') || c == QLatin1Char('S'))))
-            return -1;
-        number = 0;
-        digits = false;
+    const qint64 s = qint64(d.seconds) +
+                     60 * (qint64(d.minutes) +
+                           60 * (qint64(d.hours) + 24 * (qint64(d.days) + 7 * qint64(d.weeks))));
+    return d.is_neg ? -s : s;
+}
+
+// The values of a BY list: ICAL_RECURRENCE_ARRAY_MAX ends a list that is not full.
+template <size_t N> std::vector<short> listOf(const short (&values)[N])
+{
+    std::vector<short> out;
+    for (size_t i = 0; i < N && values[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+        out.push_back(values[i]);
+    return out;
+}
+
+Recurrence recurrenceOf(const icalrecurrencetype &r)
+{
+    Recurrence out;
+    out.scale = text(r.rscale).toUpper();
+    out.yearly = r.freq == ICAL_YEARLY_RECURRENCE;
+    out.interval = r.interval;
+    out.bounded = r.count > 0 || !icaltime_is_null_time(r.until);
+    out.skipBackward = r.skip == ICAL_SKIP_BACKWARD;
+    out.otherParts = !listOf(r.by_second).empty() || !listOf(r.by_minute).empty() ||
+                     !listOf(r.by_hour).empty() || !listOf(r.by_day).empty() ||
+                     !listOf(r.by_year_day).empty() || !listOf(r.by_week_no).empty() ||
+                     !listOf(r.by_set_pos).empty();
+    const std::vector<short> months = listOf(r.by_month);
+    if (months.size() == 1) {
+        out.month = icalrecurrencetype_month_month(months[0]);
+        out.leapMonth = icalrecurrencetype_month_is_leap(months[0]) != 0;
+        if (out.month < 1 || out.month > 13)
+            out.otherParts = true;
+    } else if (months.size() > 1) {
+        out.otherParts = true;
     }
-    return static_cast<int>(std::min<long long>(days + hours / 24, 1000000));
+    const std::vector<short> days = listOf(r.by_month_day);
+    if (days.size() == 1 && days[0] >= 1)
+        out.monthDay = days[0];
+    else if (!days.empty())
+        out.otherParts = true;
+    return out;
+}
+
+std::optional<Alarm> alarmOf(icalcomponent *event, qint64 eventDays)
+{
+    for (icalcomponent *a = icalcomponent_get_first_component(event, ICAL_VALARM_COMPONENT); a;
+         a = icalcomponent_get_next_component(event, ICAL_VALARM_COMPONENT)) {
+        icalproperty *trigger = icalcomponent_get_first_property(a, ICAL_TRIGGER_PROPERTY);
+        if (!trigger)
+            continue;
+        const icaltriggertype t = icalproperty_get_trigger(trigger);
+        if (!icaltime_is_null_time(t.time))
+            continue; // at a fixed moment, not relative to the event
+        Alarm alarm;
+        alarm.triggerSeconds = secondsOf(t.duration);
+        icalparameter *related = icalproperty_get_first_parameter(trigger, ICAL_RELATED_PARAMETER);
+        if (related && icalparameter_get_related(related) == ICAL_RELATED_END)
+            alarm.triggerSeconds += eventDays * kDaySeconds;
+        if (icalproperty *d = icalcomponent_get_first_property(a, ICAL_DESCRIPTION_PROPERTY))
+            alarm.description = text(icalproperty_get_description(d));
+        return alarm;
+    }
+    return std::nullopt;
+}
+
+// The event's fields; false when it has no start date.
+bool readEvent(icalcomponent *c, Event &event)
+{
+    icalproperty *start = icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY);
+    if (!start)
+        return false;
+    const icaltimetype startTime = icalproperty_get_dtstart(start);
+    event.start = dateOf(startTime);
+    if (!event.start.isValid())
+        return false;
+    for (icalparameter *p = icalproperty_get_first_parameter(start, ICAL_X_PARAMETER); p;
+         p = icalproperty_get_next_parameter(start, ICAL_X_PARAMETER)) {
+        if (qstricmp(icalparameter_get_xname(p), "X-APPLE-OMIT-YEAR") == 0)
+            event.startYearOmitted =
+                text(icalparameter_get_xvalue(p)).trimmed().toInt() == event.start.year();
+    }
+
+    bool hasEnd = false;
+    if (icalproperty *end = icalcomponent_get_first_property(c, ICAL_DTEND_PROPERTY)) {
+        event.end = dateOf(icalproperty_get_dtend(end));
+        hasEnd = true;
+    }
+    if (!hasEnd || !event.end.isValid() || event.end <= event.start) {
+        qint64 days = 1;
+        if (icalproperty *d = icalcomponent_get_first_property(c, ICAL_DURATION_PROPERTY))
+            days = std::min(secondsOf(icalproperty_get_duration(d)) / kDaySeconds, kMaxDays);
+        event.end = event.start.addDays(std::max<qint64>(1, days));
+    }
+
+    if (icalproperty *p = icalcomponent_get_first_property(c, ICAL_SUMMARY_PROPERTY))
+        event.summary = text(icalproperty_get_summary(p));
+    if (icalproperty *p = icalcomponent_get_first_property(c, ICAL_DESCRIPTION_PROPERTY))
+        event.description = text(icalproperty_get_description(p));
+    if (icalproperty *p = icalcomponent_get_first_property(c, ICAL_UID_PROPERTY))
+        event.uid = text(icalproperty_get_uid(p));
+    if (icalproperty *p = icalcomponent_get_first_property(c, ICAL_TRANSP_PROPERTY))
+        event.transparent = icalproperty_get_transp(p) == ICAL_TRANSP_TRANSPARENT;
+    for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_X_PROPERTY); p;
+         p = icalcomponent_get_next_property(c, ICAL_X_PROPERTY)) {
+        const QByteArray name = QByteArray(icalproperty_get_x_name(p)).toUpper();
+        if (name.isEmpty() || name == "X-LIC-ERROR")
+            continue;
+        const QString value = text(icalproperty_get_x(p));
+        if (name == "X-APPLE-SPECIAL-DAY")
+            event.specialDay = value.trimmed().toUpper();
+        else
+            event.extra.append({name, value});
+    }
+    if (icalproperty *p = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY)) {
+        const icalrecurrencetype rule = icalproperty_get_rrule(p);
+        if (rule.freq != ICAL_NO_RECURRENCE)
+            event.rule = recurrenceOf(rule);
+    }
+    event.alarm = alarmOf(c, event.start.daysTo(event.end));
+    return true;
+}
+
+// Line breaks as iCalendar knows them: one LF each (libical writes it as "\n").
+QByteArray lines(const QString &value)
+{
+    QString v = value;
+    v.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    v.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    v.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    v.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return v.toUtf8();
+}
+
+icaltimetype dateValue(const QDate &date)
+{
+    icaltimetype t = icaltime_null_date();
+    t.year = date.year();
+    t.month = date.month();
+    t.day = date.day();
+    return t;
+}
+
+QString ruleText(const Recurrence &rule)
+{
+    QStringList parts;
+    if (!rule.scale.isEmpty())
+        parts << QStringLiteral("RSCALE=") + rule.scale;
+    parts << QStringLiteral("FREQ=YEARLY");
+    if (rule.interval != 1)
+        parts << QStringLiteral("INTERVAL=%1").arg(rule.interval);
+    if (rule.month > 0)
+        parts << QStringLiteral("BYMONTH=%1%2")
+                     .arg(rule.month)
+                     .arg(rule.leapMonth ? QStringLiteral("L") : QString());
+    if (rule.monthDay > 0)
+        parts << QStringLiteral("BYMONTHDAY=%1").arg(rule.monthDay);
+    if (rule.skipBackward)
+        parts << QStringLiteral("SKIP=BACKWARD");
+    return parts.join(QLatin1Char(';'));
+}
+
+// The component's text through libical; empty when it could not be written.
+QByteArray written(icalcomponent *c)
+{
+    const Buffer s(icalcomponent_as_ical_string_r(c));
+    return s ? QByteArray(s.get()) : QByteArray();
+}
+
+void addText(icalcomponent *c, icalproperty *(*make)(const char *), const QString &value)
+{
+    if (!value.isEmpty())
+        icalcomponent_add_property(c, make(lines(value).constData()));
 }
 
 } // namespace
 
-QString unescapeText(QStringView value)
+QString Event::extraValue(const QByteArray &name) const
 {
-    QString out;
-    out.reserve(value.size());
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar c = value[i];
-        if (c != QLatin1Char('\\') || i + 1 == value.size()) {
-            out += c;
-            continue;
-        }
-        const QChar next = value[++i];
-        if (next == QLatin1Char('n') || next == QLatin1Char('N'))
-            out += QLatin1Char('\n');
-        else
-            out += next; // \, \; \\ and anything else stand for themselves
+    for (const auto &[n, value] : extra) {
+        if (n == name)
+            return value;
     }
-    return out;
-}
-
-QString escapeText(QStringView value)
-{
-    QString out;
-    out.reserve(value.size() + value.size() / 8);
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar c = value[i];
-        if (c == QLatin1Char('\\') || c == QLatin1Char(';') || c == QLatin1Char(',')) {
-            out += QLatin1Char('\\');
-            out += c;
-        } else if (c == QLatin1Char('\r')) {
-            // CR LF is one line break.
-            if (i + 1 < value.size() && value[i + 1] == QLatin1Char('\n'))
-                ++i;
-            out += QStringLiteral("\\n");
-        } else if (c == QLatin1Char('\n') || c == QChar::LineSeparator ||
-                   c == QChar::ParagraphSeparator) {
-            out += QStringLiteral("\\n");
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-QByteArray contentLine(const QByteArray &name, const QString &value)
-{
-    constexpr qsizetype kMaxOctets = 75;
-    const QByteArray line = name + ':' + value.toUtf8();
-    QByteArray out;
-    out.reserve(line.size() + line.size() / 24 + 2);
-    qsizetype start = 0;
-    qsizetype room = kMaxOctets;
-    while (line.size() - start > room) {
-        qsizetype end = start + room;
-        // Back up to the first byte of a UTF-8 sequence: continuation bytes are 10xxxxxx.
-        while (end > start && (uchar(line[end]) & 0xC0) == 0x80)
-            --end;
-        out += line.mid(start, end - start);
-        out += "\r\n ";
-        start = end;
-        room = kMaxOctets - 1; // the blank that marks the fold counts
-    }
-    out += line.mid(start);
-    out += "\r\n";
-    return out;
+    return {};
 }
 
 Calendar parse(const QByteArray &bytes)
 {
+    quietLibrary();
     Calendar calendar;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(unfolded(bytes));
-    const QStringList lines = text.split(QLatin1Char('\n'));
+    Source source{bytes.constData(), bytes.constData() + bytes.size(), {}, false};
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        source.at += 3;
+    const Parser reader(icalparser_new());
+    if (!reader)
+        return calendar;
+    icalparser_set_gen_data(reader.get(), &source);
 
-    // Components nest (VALARM inside VEVENT); only an event's own properties count.
-    QStringList open;
-    Event event;
-    QString durationText;
-    bool hasEnd = false;
+    // Only an event's own lines go to a parser of its own, which gives the event back at its
+    // END; the calendar around the events is never built.
+    Parser eventParser;
+    int depth = 0;
+    bool tooDeep = false;
     bool sawCalendar = false;
-    for (const QString &line : lines) {
-        ContentLine cl;
-        if (!splitContentLine(line, cl))
-            continue;
-        if (cl.name == QLatin1String("BEGIN")) {
-            const QString component = cl.value.trimmed().toUpper();
-            if (component == QLatin1String("VCALENDAR"))
+    // The event libical gave back, or none for one left unread (the parser frees what it
+    // holds of that one).
+    const auto finishEvent = [&](Component event) {
+        Event e;
+        if (event && readEvent(event.get(), e)) {
+            if (int(calendar.events.size()) < kMaxEvents)
+                calendar.events.push_back(std::move(e));
+        } else {
+            ++calendar.skipped;
+        }
+        eventParser.reset();
+        depth = 0;
+        tooDeep = false;
+    };
+    while (const Buffer raw{icalparser_get_line(reader.get(), nextChunk)}) {
+        QByteArray line(raw.get());
+        if (line.endsWith(kLineEnd))
+            line.chop(1);
+        QByteArray component;
+        const Boundary boundary = boundaryOf(line.constData(), &component);
+        if (depth == 0) {
+            if (boundary == Boundary::Begin && component == "VCALENDAR")
                 sawCalendar = true;
-            if (component == QLatin1String("VEVENT") && !open.contains(component)) {
-                event = Event{};
-                durationText.clear();
-                hasEnd = false;
-            }
-            // Nothing real nests deeper than a few levels; a hostile file must not grow this.
-            if (open.size() < 64)
-                open.append(component);
+            if (boundary != Boundary::Begin || component != "VEVENT")
+                continue;
+            eventParser.reset(icalparser_new());
+            if (!eventParser)
+                break;
+        }
+        if (boundary == Boundary::Begin && ++depth > kMaxDepth)
+            tooDeep = true;
+        if (boundary == Boundary::End)
+            --depth;
+        if (tooDeep) {
+            // Not fed on: a deep tree would also be freed by deep recursion.
+            if (depth == 0)
+                finishEvent(nullptr);
             continue;
         }
-        if (cl.name == QLatin1String("END")) {
-            const QString component = cl.value.trimmed().toUpper();
-            const qsizetype at = open.lastIndexOf(component);
-            if (at < 0)
-                continue;
-            open.erase(open.begin() + at, open.end());
-            if (component != QLatin1String("VEVENT"))
-                continue;
-            if (!event.start.isValid()) {
-                ++calendar.skipped;
-                continue;
-            }
-            if (!hasEnd || !event.end.isValid() || event.end <= event.start) {
-                const int days = durationText.isEmpty() ? 1 : durationDays(durationText);
-                event.end = event.start.addDays(std::max(1, days));
-            }
-            if (static_cast<int>(calendar.events.size()) < kMaxEvents)
-                calendar.events.push_back(event);
-            continue;
-        }
-        if (open.isEmpty() || open.last() != QLatin1String("VEVENT"))
-            continue;
-        if (cl.name == QLatin1String("DTSTART")) {
-            event.start = dateValue(cl.value);
-        } else if (cl.name == QLatin1String("DTEND")) {
-            event.end = dateValue(cl.value);
-            hasEnd = true;
-        } else if (cl.name == QLatin1String("DURATION")) {
-            durationText = cl.value;
-        } else if (cl.name == QLatin1String("SUMMARY")) {
-            event.summary = unescapeText(cl.value);
-        } else if (cl.name == QLatin1String("DESCRIPTION")) {
-            event.description = unescapeText(cl.value);
-        } else if (cl.name == QLatin1String("UID")) {
-            event.uid = unescapeText(cl.value);
-        } else if (cl.name == QLatin1String("X-APPLE-SPECIAL-DAY")) {
-            event.specialDay = cl.value.trimmed().toUpper();
-        }
+        line = keepingBlanks(line);
+        if (icalcomponent *done = icalparser_add_line(eventParser.get(), line.data()))
+            finishEvent(Component(done));
     }
+    if (eventParser) // the file ended inside an event
+        finishEvent(nullptr);
     calendar.ok = sawCalendar;
     return calendar;
+}
+
+Writer::Writer(const QString &calendarName)
+{
+    quietLibrary();
+    const Component calendar(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
+    icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
+    icalcomponent_add_property(calendar.get(),
+                               icalproperty_new_prodid("-//Tevuna//Tevuna Desktop Calendar//ZH"));
+    icalcomponent_add_property(calendar.get(), icalproperty_new_calscale("GREGORIAN"));
+    icalproperty *name = icalproperty_new_x(lines(calendarName).constData());
+    icalproperty_set_x_name(name, "X-WR-CALNAME");
+    icalcomponent_add_property(calendar.get(), name);
+    // The calendar without its END: the events go in between.
+    m_head = written(calendar.get());
+    m_head.truncate(std::max<qsizetype>(0, m_head.lastIndexOf("END:VCALENDAR")));
+}
+
+Writer::~Writer() = default;
+
+void Writer::add(const Event &event, const QDateTime &stamp)
+{
+    const Component c(icalcomponent_new(ICAL_VEVENT_COMPONENT));
+    if (!event.uid.isEmpty()) // as it came: an identifier, not text with lines
+        icalcomponent_add_property(c.get(), icalproperty_new_uid(event.uid.toUtf8().constData()));
+    icalcomponent_add_property(
+        c.get(), icalproperty_new_dtstamp(icaltime_from_timet_with_zone(
+                     time_t(stamp.toSecsSinceEpoch()), 0, icaltimezone_get_utc_timezone())));
+    icalcomponent_add_property(c.get(), icalproperty_new_dtstart(dateValue(event.start)));
+    if (event.end.isValid())
+        icalcomponent_add_property(c.get(), icalproperty_new_dtend(dateValue(event.end)));
+    addText(c.get(), icalproperty_new_summary, event.summary);
+    addText(c.get(), icalproperty_new_description, event.description);
+    if (event.rule) {
+        // Parsed by libical from the rule's text, so only a rule it reads is written.
+        if (Property rule{icalproperty_new_from_string(
+                ("RRULE:" + ruleText(*event.rule)).toUtf8().constData())};
+            rule && icalproperty_isa(rule.get()) == ICAL_RRULE_PROPERTY)
+            icalcomponent_add_property(c.get(), rule.release());
+    }
+    if (event.transparent)
+        icalcomponent_add_property(c.get(), icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
+    for (const auto &[name, value] : event.extra) {
+        icalproperty *x = icalproperty_new_x(lines(value).constData());
+        icalproperty_set_x_name(x, name.constData());
+        icalcomponent_add_property(c.get(), x);
+    }
+    if (event.alarm) {
+        icalcomponent *alarm = icalcomponent_new(ICAL_VALARM_COMPONENT);
+        icalcomponent_add_property(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
+        // An alarm that shows something must say what (RFC 5545, 3.6.6).
+        const QString description =
+            event.alarm->description.isEmpty() ? event.summary : event.alarm->description;
+        icalcomponent_add_property(alarm,
+                                   icalproperty_new_description(lines(description).constData()));
+        icaltriggertype trigger{};
+        trigger.time = icaltime_null_time();
+        // libical counts a duration's seconds in an int.
+        trigger.duration = icaldurationtype_from_int(
+            int(std::clamp<qint64>(event.alarm->triggerSeconds, -std::numeric_limits<int>::max(),
+                                   std::numeric_limits<int>::max())));
+        icalcomponent_add_property(alarm, icalproperty_new_trigger(trigger));
+        icalcomponent_add_component(c.get(), alarm);
+    }
+    m_body += written(c.get());
+}
+
+QByteArray Writer::finish() const
+{
+    return m_head + m_body + "END:VCALENDAR\r\n";
 }
 
 } // namespace tevuna::ical

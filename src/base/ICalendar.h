@@ -1,14 +1,44 @@
 #pragma once
 
-// Events of an iCalendar file (RFC 5545), as calendar programs and subscription services
-// write them: folded lines, escaped text, dates with or without a time.
+// Events of an iCalendar file (RFC 5545, with RFC 7529's RSCALE and SKIP), read and written
+// through libical: the folding, escaping and value syntax are the library's. This is the
+// small part of an event the program uses, as plain Qt values.
 #include <QByteArray>
 #include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QPair>
 #include <QString>
 
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace tevuna::ical {
+
+// The RRULE of an event, as far as a day that comes back every year needs it.
+struct Recurrence {
+    // "CHINESE", "GREGORIAN" (upper case) or empty for the plain Gregorian rule.
+    QString scale;
+    bool yearly = false; // FREQ=YEARLY; any other frequency reads as false
+    int interval = 1;
+    bool bounded = false; // COUNT or UNTIL
+    // BYDAY, BYWEEKNO, BYYEARDAY, BYSETPOS, BYHOUR…, a negative or second BYMONTH/BYMONTHDAY:
+    // anything the fields below do not say.
+    bool otherParts = false;
+    int month = 0; // BYMONTH, 0 when not given
+    bool leapMonth = false;
+    int monthDay = 0; // BYMONTHDAY, 0 when not given
+    bool skipBackward = false;
+    friend bool operator==(const Recurrence &, const Recurrence &) = default;
+};
+
+struct Alarm {
+    // The TRIGGER relative to the event's start (RELATED=END already counted in).
+    qint64 triggerSeconds = 0;
+    QString description;
+    friend bool operator==(const Alarm &, const Alarm &) = default;
+};
 
 struct Event {
     QDate start;
@@ -18,6 +48,17 @@ struct Event {
     QString uid;
     // X-APPLE-SPECIAL-DAY, which some services set on rest days and make-up workdays.
     QString specialDay;
+    // X-APPLE-OMIT-YEAR on DTSTART: the start's year only stands in for an unknown one.
+    bool startYearOmitted = false;
+    std::optional<Recurrence> rule;
+    // The first alarm with a trigger relative to the event.
+    std::optional<Alarm> alarm;
+    // TRANSP:TRANSPARENT: a note on the day, not time taken.
+    bool transparent = false;
+    // Other X- properties: name (upper case) and value.
+    QList<QPair<QByteArray, QString>> extra;
+
+    QString extraValue(const QByteArray &name) const;
 };
 
 struct Calendar {
@@ -26,18 +67,32 @@ struct Calendar {
     int skipped = 0; // events without a readable start date
 };
 
-// Reads the VEVENTs of a VCALENDAR (UTF-8). An event without DTEND lasts DURATION, or one
-// day. Bounded for any input: at most kMaxEvents events are kept.
+// Reads the VEVENTs of a VCALENDAR (UTF-8), one event at a time, so memory follows the
+// largest event, not the file. An event without DTEND lasts DURATION, or one day. Bounded for
+// any input: at most kMaxEvents events are kept, components nest at most kMaxDepth deep.
 inline constexpr int kMaxEvents = 100000;
+inline constexpr int kMaxDepth = 16;
 Calendar parse(const QByteArray &bytes);
 
-// TEXT values: "\n" and "\N" are new lines, "\," "\;" "\\" the characters themselves.
-QString unescapeText(QStringView value);
+// An iCalendar file written event by event: libical writes each one (folded at 75 octets,
+// never inside a character, text escaped), so thousands of events are never held as one tree.
+class Writer
+{
+public:
+    explicit Writer(const QString &calendarName);
+    ~Writer();
+    Writer(const Writer &) = delete;
+    Writer &operator=(const Writer &) = delete;
 
-// And back: backslash, semicolon and comma escaped, every line break as "\n".
-QString escapeText(QStringView value);
-// One content line "NAME:value" in UTF-8, folded so that no line is longer than 75 octets
-// (never inside a character), each line ended by CR LF.
-QByteArray contentLine(const QByteArray &name, const QString &value);
+    // An all-day event from start to end (exclusive); empty texts are left out.
+    void add(const Event &event, const QDateTime &stamp);
+    // The size of the file so far.
+    qint64 size() const { return m_head.size() + m_body.size(); }
+    QByteArray finish() const;
+
+private:
+    QByteArray m_head;
+    QByteArray m_body;
+};
 
 } // namespace tevuna::ical

@@ -113,6 +113,12 @@ void TChnCalendar::setMemoDates(const QSet<QDate> &dates)
     redrawGrid();
 }
 
+void TChnCalendar::setYearlyDays(const QHash<QDate, QStringList> &days)
+{
+    m_model.setYearlyDays(days);
+    redrawGrid();
+}
+
 void TChnCalendar::setNote(const QString &text)
 {
     if (text == m_note)

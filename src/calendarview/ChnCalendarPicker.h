@@ -38,7 +38,8 @@ public:
     virtual void gridMousePress() = 0;
     // The pointer left the grid.
     virtual void clearMousePressed() = 0;
-    virtual void gridContextMenu(QPoint globalPos) = 0;
+    // A context menu asked for over a cell ((-1, -1) outside every cell).
+    virtual void gridContextMenu(QPoint globalPos, QPoint cell) = 0;
     // What a tooltip over the cell says; empty for none.
     virtual QString gridToolTip(QPoint cell) const = 0;
     // What the grid copies under its cells, in the control's coordinates.
@@ -193,6 +194,9 @@ public:
     void setRestSchedule(const calendar::RestSchedule *schedule);
     // The days that hold a memo; the shown month's get a corner mark.
     void setMemoDates(const QSet<QDate> &dates);
+    // The yearly days of each date, with the texts that name them; the shown month's get a
+    // heart, and their tooltip names them.
+    void setYearlyDays(const QHash<QDate, QStringList> &days);
     // A quiet line of the owner's, at the right end of the line under the grid (shortened with
     // "…" where it would meet the date line; the whole text is its tooltip). Empty hides it.
     void setNote(const QString &text);
@@ -226,6 +230,10 @@ signals:
     void OnDateSelect();
     // A date was chosen in the day grid after an earlier press on it.
     void OnDateClick();
+    // The context menu of a day of the shown month, asked for while the title bar shows (the
+    // year menu is the grid's menu without it); the owner builds the menu. The chosen date
+    // stays as it was.
+    void dayContextMenu(const QDate &day, QPoint globalPos);
     // Before the day number, and before the lunar text, of a day cell is drawn. Like every
     // handler of these signals, a drawing handler must not throw.
     void OnDrawDateCell(tevuna::TDrawDateCellArgs &args);
@@ -275,7 +283,7 @@ private:
     void gridClick() override;
     void gridMousePress() override;
     void clearMousePressed() override;
-    void gridContextMenu(QPoint globalPos) override;
+    void gridContextMenu(QPoint globalPos, QPoint cell) override;
     QString gridToolTip(QPoint cell) const override;
     const QImage &gridBackground() const override { return backgroundLayer(); }
     void drawGridCell(QPainter &p, const CellToDraw &cell) override;

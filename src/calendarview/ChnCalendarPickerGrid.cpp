@@ -318,7 +318,12 @@ bool TChnDayGrid::event(QEvent *event)
 
 void TChnDayGrid::contextMenuEvent(QContextMenuEvent *event)
 {
-    m_host.gridContextMenu(event->globalPos());
+    // From the keyboard, the menu is the current day's, at that day.
+    if (event->reason() == QContextMenuEvent::Keyboard)
+        m_host.gridContextMenu(mapToGlobal(cellRect(m_current.x(), m_current.y()).center()),
+                               m_current);
+    else
+        m_host.gridContextMenu(event->globalPos(), cellAt(event->pos()));
 }
 
 } // namespace tevuna

@@ -227,6 +227,7 @@ void ChnCalendarPickerModel::buildMonth()
             c.RestName = QString::fromUtf8(rest.name.data(), qsizetype(rest.name.size()));
         }
         c.HasMemo = m_memoDates.contains(date);
+        c.YearlyDays = m_yearlyDays.value(date);
         c.HasDate = true;
     }
 
@@ -254,6 +255,15 @@ void ChnCalendarPickerModel::setMemoDates(const QSet<QDate> &dates)
     }
 }
 
+void ChnCalendarPickerModel::setYearlyDays(const QHash<QDate, QStringList> &days)
+{
+    m_yearlyDays = days;
+    for (int i = 1; i <= kLastDayCell; ++i) {
+        TDayCell &c = m_cells[static_cast<std::size_t>(i - 1)];
+        c.YearlyDays = c.HasDate ? m_yearlyDays.value(c.Date) : QStringList();
+    }
+}
+
 void ChnCalendarPickerModel::setToday(const QDate &today)
 {
     m_today = today;
@@ -272,7 +282,7 @@ QString ChnCalendarPickerModel::dayNote(int i) const
     if (i < 1 || i > kLastDayCell || !cell(i).HasDate)
         return {};
     const TDayCell &c = cell(i);
-    QStringList lines;
+    QStringList lines = c.YearlyDays;
     if (c.Rest != calendar::RestKind::None) {
         const QString what = c.Rest == calendar::RestKind::Rest ? QStringLiteral("放假（休）")
                                                                 : QStringLiteral("调休上班（班）");

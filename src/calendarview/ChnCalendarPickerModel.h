@@ -8,8 +8,10 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <optional>
@@ -33,11 +35,13 @@ struct TDayCell {
     QColor DateColor;
     QColor CnColor;
     // Beyond the day texts: the real day of a day cell, its place in the State Council's
-    // rest-day schedule (休 or 班) with the holiday's name, and whether it holds a memo.
+    // rest-day schedule (休 or 班) with the holiday's name, whether it holds a memo, and the
+    // yearly days (birthdays, anniversaries) that fall on it, as the tooltip names them.
     QDate Date;
     calendar::RestKind Rest = calendar::RestKind::None;
     QString RestName;
     bool HasMemo = false;
+    QStringList YearlyDays;
 };
 
 // The colours the month is built with; a change rebuilds the month.
@@ -117,13 +121,16 @@ public:
     void setRestSchedule(const calendar::RestSchedule *schedule);
     // The days that hold a memo; only those of the shown month are marked.
     void setMemoDates(const QSet<QDate> &dates);
+    // The yearly days that fall on each date, with the texts that name them ("妈妈生日（农历三月
+    // 初八，第 60 年）"); only those of the shown month are marked.
+    void setYearlyDays(const QHash<QDate, QStringList> &days);
     // Today, whose cell keeps a mark of its own while another day is chosen.
     void setToday(const QDate &today);
     const QDate &today() const { return m_today; }
     // The cell of today in the shown month, 0 when today is not shown.
     int todayCell() const;
-    // What a day cell's marks mean, for a tooltip: "春节 放假（休）", "有记事", "今天"; one a
-    // line, empty for a cell without marks or without a day.
+    // What a day cell's marks mean, for a tooltip: the yearly days, "春节 放假（休）", "有记事",
+    // "今天"; one a line, empty for a cell without marks or without a day.
     QString dayNote(int i) const;
     // The first and the last day of the shown month; invalid before the first date change.
     QDate firstShownDay() const { return m_firstShownDay; }
@@ -156,6 +163,7 @@ private:
     int m_shownDays = 0;
     const calendar::RestSchedule *m_restSchedule = nullptr;
     QSet<QDate> m_memoDates;
+    QHash<QDate, QStringList> m_yearlyDays;
     QDate m_today;
     QString m_yearText;
     QString m_monthText;

@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -330,6 +331,23 @@ void drawDayMarks(QPainter &p, const CalendarLook &look, const TDayCell &cell, Q
         p.drawEllipse(centre, radius, radius);
         p.restore();
     }
+    if (!cell.YearlyDays.isEmpty()) {
+        // A heart before the lunar text, the memo dot's counterpart in the lower half.
+        const QRectF r = yearlyMarkRect(look, cell.CnText, size, p.device());
+        if (!r.isEmpty()) {
+            QPainterPath heart;
+            const double x = r.left(), y = r.top(), s = r.width(), t = r.height();
+            heart.moveTo(x + s / 2, y + t);
+            heart.cubicTo(x - s * 0.1, y + t * 0.55, x, y - t * 0.05, x + s / 2, y + t * 0.3);
+            heart.cubicTo(x + s, y - t * 0.05, x + s * 1.1, y + t * 0.55, x + s / 2, y + t);
+            p.save();
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(look.colorYearlyMark);
+            p.drawPath(heart);
+            p.restore();
+        }
+    }
     if (cell.Rest != calendar::RestKind::None) {
         const QRect badge = restBadgeRect(size);
         if (badge.isEmpty())
@@ -417,6 +435,27 @@ QRect restBadgeRect(QSize cell)
     if (side < 6 || cell.width() < 3 * side)
         return {};
     return QRect(cell.width() - side - 1, 1, side, side);
+}
+
+QRectF yearlyMarkRect(const CalendarLook &look, const QString &cnText, QSize cell,
+                      QPaintDevice *device)
+{
+    const int w = cell.width(), h = cell.height();
+    // Today's frame takes the two outer pixels; one more keeps the heart apart from it.
+    constexpr double kInset = 3;
+    const QFontMetricsF fm(look.fontCnDate, device);
+    const double shown = fm.horizontalAdvance(fm.elidedText(cnText, Qt::ElideRight, w - 4));
+    const double textLeft = 2 + (w - 4 - shown) / 2;
+    const QRectF ink = inkBox(look.fontCnDate, device, Ink::Han);
+    const double pad = h - h / 2 >= ink.height() + 3 ? 1 : 0;
+    // Seven tenths of the text's ink (8 pixels in the main window's rows), narrowed where
+    // the text leaves less room before it.
+    const double room = textLeft - 1 - kInset;
+    const double side = std::min(std::clamp(ink.height() * 0.7, 5.0, 10.0), room);
+    if (side < 4)
+        return {};
+    const double centreY = std::min(h / 2 + pad + ink.height() / 2, h - kInset - side / 2);
+    return QRectF(textLeft - 1 - side, centreY - side / 2, side, side);
 }
 
 void drawGridCell(QPainter &p, const CalendarLook &look, const ChnCalendarPickerModel &model,

@@ -52,11 +52,12 @@ struct CalendarLook {
     bool stretch = false;
     bool transparent = false; // stored for the owner; nothing is drawn differently
     int alphaBlend = 50;      // a byte: 0..255
-    // Beyond the day texts: the 休 and 班 badges, the corner mark of a day with a memo, and
-    // today's cell while another day is chosen.
+    // Beyond the day texts: the 休 and 班 badges, the corner mark of a day with a memo, the
+    // heart of a yearly day, and today's cell while another day is chosen.
     QColor colorRestBadge = QColor(0xE0, 0x3C, 0x31);
     QColor colorWorkBadge = QColor(0x5B, 0x6B, 0x86);
     QColor colorMemoMark = QColor(0xF2, 0x9B, 0x00);
+    QColor colorYearlyMark = QColor(0xD0, 0x2E, 0x8A);
     QColor colorToday = QColor(0xFF, 0x6A, 0x00);
     QColor colorTodayFill = QColor(0xFF, 0xF1, 0xE0);
 };
@@ -64,6 +65,12 @@ struct CalendarLook {
 // Where the badge of a day cell of this size sits: its top-right corner, clear of the
 // centred day number.
 QRect restBadgeRect(QSize cell);
+
+// Where the heart of a day with a yearly day sits in a cell of this size: just before the
+// lunar text (as wide as it is drawn in the look's lunar font), in the lower half, inside
+// today's frame. Empty where the cell has no room for it.
+QRectF yearlyMarkRect(const CalendarLook &look, const QString &cnText, QSize cell,
+                      QPaintDevice *device);
 
 // The background layer of a control of this size: white, the frame, the large year and month
 // over the grid's place, and the BackGround picture blended in. Null for an empty size.

@@ -307,13 +307,20 @@ bool TChnCalendar::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TChnCalendar::gridContextMenu(QPoint globalPos)
+void TChnCalendar::gridContextMenu(QPoint globalPos, QPoint cell)
 {
     // The title bar offers the year menu while it shows; without it, the grid does.
-    if (!m_showTitle && m_menuYear) {
-        buildMenus();
-        m_menuYear->popup(globalPos);
+    if (!m_showTitle) {
+        if (m_menuYear) {
+            buildMenus();
+            m_menuYear->popup(globalPos);
+        }
+        return;
     }
+    if (!m_model.selectable(cell.x(), cell.y()))
+        return;
+    emit dayContextMenu(m_model.cell(ChnCalendarPickerModel::cellIndex(cell.x(), cell.y())).Date,
+                        globalPos);
 }
 
 // ---------------------------------------------------------------------------------------------

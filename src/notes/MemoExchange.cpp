@@ -5,6 +5,7 @@
 #include "base/Gbk.h"
 #include "base/ICalendar.h"
 #include "notes/MemoDocument.h"
+#include "notes/YearlyCalendar.h"
 #include "notes/uDM.h"
 
 #include <QDir>
@@ -75,6 +76,8 @@ QString decodeTextFile(const QByteArray &bytes)
 // become one text, a line each.
 struct Incoming {
     std::map<QDate, QStringList> texts;
+    std::vector<yearly::YearlyDay> yearly;
+    int recurring = 0; // repeating otherwise than every year
     int skipped = 0;
     int notRegular = 0; // in a folder: links, pipes, devices
     int unreadable = 0; // in a folder: files that could not be read
@@ -127,8 +130,17 @@ bool readCalendar(const QString &path, Incoming &in, QString *message)
         return false;
     }
     in.skipped += calendar.skipped;
-    for (const ical::Event &event : calendar.events)
+    for (const ical::Event &event : calendar.events) {
+        // A repeating event belongs to no one date: as a memo it would say it happens once.
+        if (event.rule) {
+            if (const auto day = yearly::dayOf(event))
+                in.yearly.push_back(*day);
+            else
+                ++in.recurring;
+            continue;
+        }
         add(in, event.start, eventText(event));
+    }
     return true;
 }
 
@@ -258,33 +270,28 @@ QString markdownName(const QDate &date)
     return date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".md");
 }
 
-QByteArray calendarFile(const std::vector<DatedText> &memos, const QDateTime &stamp)
+QByteArray calendarFile(const std::vector<DatedText> &memos, const QDateTime &stamp,
+                        const std::vector<yearly::YearlyDay> &days)
 {
-    const QString stampText = stamp.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    QByteArray out;
-    out += "BEGIN:VCALENDAR\r\n"
-           "VERSION:2.0\r\n"
-           "PRODID:-//Tevuna//Tevuna Desktop Calendar//ZH\r\n"
-           "CALSCALE:GREGORIAN\r\n";
-    out +=
-        ical::contentLine("X-WR-CALNAME", ical::escapeText(QStringLiteral("Tevuna桌面日历记事")));
+    ical::Writer writer(QStringLiteral("Tevuna桌面日历记事"));
     for (const DatedText &memo : memos) {
-        const QString day = memo.date.toString(QStringLiteral("yyyyMMdd"));
-        out += "BEGIN:VEVENT\r\n";
+        ical::Event event;
         // One UID per date: a calendar that imports the file again updates the event.
-        out += ical::contentLine("UID", QStringLiteral("memo-%1@tevuna").arg(day));
-        out += ical::contentLine("DTSTAMP", stampText);
-        out += ical::contentLine("DTSTART;VALUE=DATE", day);
-        out += ical::contentLine("DTEND;VALUE=DATE",
-                                 memo.date.addDays(1).toString(QStringLiteral("yyyyMMdd")));
-        out += ical::contentLine("SUMMARY", ical::escapeText(summaryOf(memo.text)));
-        out += ical::contentLine("DESCRIPTION", ical::escapeText(memo.text));
+        event.uid = QStringLiteral("memo-%1@tevuna").arg(dateKey(memo.date));
+        event.start = memo.date;
+        event.end = memo.date.addDays(1);
+        event.summary = summaryOf(memo.text);
+        event.description = memo.text;
         // A memo is a note on the day, not time taken.
-        out += "TRANSP:TRANSPARENT\r\n";
-        out += "END:VEVENT\r\n";
+        event.transparent = true;
+        writer.add(event, stamp);
     }
-    out += "END:VCALENDAR\r\n";
-    return out;
+    const int thisYear = stamp.toLocalTime().date().year();
+    for (const yearly::YearlyDay &day : days) {
+        if (yearly::isValid(day))
+            writer.add(yearly::eventOf(day, thisYear), stamp);
+    }
+    return writer.finish();
 }
 
 Outcome exportMemos(TDM &dm, const QString &path, const QDateTime &stamp)
@@ -296,8 +303,13 @@ Outcome exportMemos(TDM &dm, const QString &path, const QDateTime &stamp)
         outcome.message = QStringLiteral("读取记事失败：%1。没有导出任何内容。").arg(error);
         return outcome;
     }
+    std::vector<yearly::YearlyDay> days;
+    if (!dm.loadYearlyDays(&days, &error)) {
+        outcome.message = QStringLiteral("读取每年的日子失败：%1。没有导出任何内容。").arg(error);
+        return outcome;
+    }
     if (path.endsWith(QStringLiteral(".ics"), Qt::CaseInsensitive)) {
-        const QByteArray bytes = calendarFile(memos, stamp);
+        const QByteArray bytes = calendarFile(memos, stamp, days);
         if (bytes.size() > kMaxCalendarBytes) {
             outcome.message = QStringLiteral("记事太多，日历文件会超过 %1 MB，没有导出。"
                                              "请导出到一个文件夹（每天一个 .md 文件）。")
@@ -309,9 +321,17 @@ Outcome exportMemos(TDM &dm, const QString &path, const QDateTime &stamp)
             return outcome;
         }
         outcome.written = int(memos.size());
-        outcome.message = QStringLiteral("已把 %1 天的记事导出到日历文件“%2”。")
-                              .arg(outcome.written)
-                              .arg(shown(path));
+        outcome.yearlyWritten = int(days.size());
+        if (days.empty())
+            outcome.message = QStringLiteral("已把 %1 天的记事导出到日历文件“%2”。")
+                                  .arg(outcome.written)
+                                  .arg(shown(path));
+        else
+            outcome.message =
+                QStringLiteral("已把 %1 天的记事和 %2 个每年的日子导出到日历文件“%3”。")
+                    .arg(outcome.written)
+                    .arg(outcome.yearlyWritten)
+                    .arg(shown(path));
         outcome.ok = true;
         return outcome;
     }
@@ -338,6 +358,9 @@ Outcome exportMemos(TDM &dm, const QString &path, const QDateTime &stamp)
     outcome.message = QStringLiteral("已把 %1 天的记事导出到文件夹“%2”，每天一个 .md 文件。")
                           .arg(outcome.written)
                           .arg(shown(path));
+    if (!days.empty())
+        outcome.message +=
+            QStringLiteral("%1 个每年的日子只能导出到日历文件（.ics）。").arg(days.size());
     outcome.ok = true;
     return outcome;
 }
@@ -402,6 +425,18 @@ Outcome importMemos(TDM &dm, const QString &path)
             return outcome;
         }
     }
+    if (!in.yearly.empty()) {
+        yearly::Merged merged;
+        if (!yearly::merge(dm, in.yearly, &merged, &error)) {
+            outcome.message = QStringLiteral("保存每年的日子失败：%1。记事已经导入。").arg(error);
+            return outcome;
+        }
+        outcome.yearlyAdded = merged.added;
+        outcome.yearlyUpdated = merged.updated;
+        outcome.yearlyPresent = merged.present;
+    }
+    outcome.recurring = in.recurring;
+
     QStringList parts;
     parts << QStringLiteral("导入了 %1 天的记事").arg(outcome.created + outcome.appended);
     if (outcome.appended > 0)
@@ -412,6 +447,15 @@ Outcome importMemos(TDM &dm, const QString &path)
         parts << QStringLiteral("%1 天的记事加上导入的内容会超过 %2 万字，没有导入")
                      .arg(outcome.tooLong)
                      .arg(kMaxMemoChars / 10000);
+    if (outcome.yearlyAdded > 0)
+        parts << QStringLiteral("新增 %1 个每年的日子").arg(outcome.yearlyAdded);
+    if (outcome.yearlyUpdated > 0)
+        parts << QStringLiteral("更新了 %1 个每年的日子").arg(outcome.yearlyUpdated);
+    if (outcome.yearlyPresent > 0)
+        parts << QStringLiteral("%1 个每年的日子已经有了，没有重复导入").arg(outcome.yearlyPresent);
+    if (outcome.recurring > 0)
+        parts
+            << QStringLiteral("%1 个按周、按月等重复的日程无法导入，已跳过").arg(outcome.recurring);
     if (outcome.skipped > 0)
         parts << QStringLiteral("%1 项没有日期或内容，已跳过").arg(outcome.skipped);
     if (in.notRegular > 0)

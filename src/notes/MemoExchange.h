@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include "notes/YearlyDays.h"
+
 #include <vector>
 
 namespace tevuna {
@@ -24,8 +26,10 @@ struct DatedText {
 bool readMemos(TDM &dm, std::vector<DatedText> *memos, QString *error);
 
 // The iCalendar file of the memos: per memo one VEVENT with a UID that stays the same for its
-// date, SUMMARY its first line, DESCRIPTION its whole text.
-QByteArray calendarFile(const std::vector<DatedText> &memos, const QDateTime &stamp);
+// date, SUMMARY its first line, DESCRIPTION its whole text; then per yearly day one VEVENT
+// repeating every year.
+QByteArray calendarFile(const std::vector<DatedText> &memos, const QDateTime &stamp,
+                        const std::vector<yearly::YearlyDay> &days = {});
 // "2026-12-12.md"
 QString markdownName(const QDate &date);
 
@@ -33,12 +37,17 @@ struct Outcome {
     bool ok = false;
     // For the user, in Chinese: what was done, or why nothing was.
     QString message;
-    int written = 0;  // export: files or events written
-    int created = 0;  // import: dates that had no memo
-    int appended = 0; // import: dates whose memo got the text added at its end
-    int present = 0;  // import: dates whose memo already held the text
-    int skipped = 0;  // import: entries without a usable date or text
-    int tooLong = 0;  // import: dates whose memo would grow past kMaxMemoChars
+    int written = 0;       // export: files or events written
+    int created = 0;       // import: dates that had no memo
+    int appended = 0;      // import: dates whose memo got the text added at its end
+    int present = 0;       // import: dates whose memo already held the text
+    int skipped = 0;       // import: entries without a usable date or text
+    int tooLong = 0;       // import: dates whose memo would grow past kMaxMemoChars
+    int yearlyWritten = 0; // export: yearly days written
+    int yearlyAdded = 0;   // import: yearly days new to the notes
+    int yearlyUpdated = 0; // import: stored yearly days changed by the file
+    int yearlyPresent = 0; // import: yearly days stored just so already
+    int recurring = 0;     // import: events repeating otherwise than every year, left out
 };
 
 // The longest memo an import makes, in characters: two hundred thousand, a whole book.
@@ -47,7 +56,9 @@ inline constexpr qsizetype kMaxMemoChars = 200000;
 // To PATH.ics an iCalendar file; to any other path a folder of .md files (made if missing).
 Outcome exportMemos(TDM &dm, const QString &path, const QDateTime &stamp);
 // From an .ics file, a folder of YYYY-MM-DD.md files or one such file. A date that holds a
-// memo keeps it: a different text is added at its end, never put in its place.
+// memo keeps it: a different text is added at its end, never put in its place. An event that
+// repeats every year becomes a yearly day (an update of the same one when it is there), not a
+// memo.
 Outcome importMemos(TDM &dm, const QString &path);
 
 } // namespace exchange

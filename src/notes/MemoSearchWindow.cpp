@@ -1,5 +1,8 @@
 #include "notes/MemoSearchWindow.h"
 
+#include "base/Clock.h"
+#include "notes/YearlyDayList.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -112,6 +115,25 @@ QString weekdayName(const QDate &date)
     return QString::fromUtf16(names[date.dayOfWeek() - 1]);
 }
 
+QString dayText(const QDate &date)
+{
+    return date.toString(QStringLiteral("yyyy年M月d日")) + QStringLiteral("（") +
+           weekdayName(date) + QStringLiteral("）");
+}
+
+void addHit(QListWidget *list, const QDate &date, const QString &context, qsizetype matchStart,
+            qsizetype matchLength)
+{
+    const QString day = dayText(date);
+    auto *item = new QListWidgetItem(day + kGap + context, list);
+    item->setData(kDateRole, date);
+    item->setData(kDayTextRole, day);
+    item->setData(kContextRole, context);
+    item->setData(kMatchStartRole, int(matchStart));
+    item->setData(kMatchLengthRole, int(matchLength));
+    item->setToolTip(context);
+}
+
 } // namespace
 
 MemoSearchWindow::MemoSearchWindow(TDM &dm, QWidget *parent)
@@ -204,6 +226,8 @@ void MemoSearchWindow::search()
             showProgress();
         return;
     }
+    // The yearly days are at hand while the memos are still being read.
+    const int yearly = listYearlyDays(text);
     if (!memosReady()) {
         // The list shows what the field holds once the memos are read, never an older text.
         showProgress();
@@ -215,23 +239,43 @@ void MemoSearchWindow::search()
         lblCount->setText(readError(error));
         return;
     }
-    for (const MemoSearch::Hit &hit : hits) {
-        const QString day = hit.date.toString(QStringLiteral("yyyy年M月d日")) +
-                            QStringLiteral("（") + weekdayName(hit.date) + QStringLiteral("）");
-        auto *item = new QListWidgetItem(day + kGap + hit.context, lstHits);
-        item->setData(kDateRole, hit.date);
-        item->setData(kDayTextRole, day);
-        item->setData(kContextRole, hit.context);
-        item->setData(kMatchStartRole, hit.matchStart);
-        item->setData(kMatchLengthRole, hit.matchLength);
-        item->setToolTip(hit.context);
-    }
-    if (hits.isEmpty())
+    for (const MemoSearch::Hit &hit : hits)
+        addHit(lstHits, hit.date, hit.context, hit.matchStart, hit.matchLength);
+    if (hits.isEmpty() && yearly == 0)
         lblCount->setText(QStringLiteral("没有找到含有“%1”的记事。").arg(text));
     else if (hits.size() >= kMaxHits)
         lblCount->setText(QStringLiteral("找到的记事太多，只列出最近的 %1 天。").arg(kMaxHits));
-    else
+    else if (yearly == 0)
         lblCount->setText(QStringLiteral("%1 天的记事含有“%2”：").arg(hits.size()).arg(text));
+    else if (hits.isEmpty())
+        lblCount->setText(QStringLiteral("%1 个每年的日子含有“%2”：").arg(yearly).arg(text));
+    else
+        lblCount->setText(QStringLiteral("%1 个每年的日子和 %2 天的记事含有“%3”：")
+                              .arg(yearly)
+                              .arg(hits.size())
+                              .arg(text));
+}
+
+int MemoSearchWindow::listYearlyDays(const QString &text)
+{
+    if (!m_yearly)
+        return 0;
+    const QDate today = Clock::current().now().date();
+    std::vector<yearly::YearlyDay> days = m_yearly->days();
+    yearly::sortByNext(days, today);
+    int listed = 0;
+    for (const yearly::YearlyDay &day : days) {
+        const qsizetype at = day.name.indexOf(text, 0, Qt::CaseInsensitive);
+        const auto next = at < 0 ? std::nullopt : yearly::nextOccurrence(day, today);
+        if (!next)
+            continue;
+        // The name leads the text, so the match stands where it stands in the name.
+        const QString prefix = QStringLiteral("每年：");
+        addHit(lstHits, next->date, prefix + yearly::occurrenceText(day, *next), prefix.size() + at,
+               text.size());
+        ++listed;
+    }
+    return listed;
 }
 
 void MemoSearchWindow::choose(QListWidgetItem *item)

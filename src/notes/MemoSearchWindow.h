@@ -13,6 +13,8 @@ class QTimer;
 
 namespace tevuna {
 
+class YearlyDayList;
+
 // 查找记事: a field and the list of the dates whose memo holds its text, each with the line
 // of the first match; a click on a date goes there. The list follows the typing. While the
 // memos are read for the first search, the window stays free and the count line says how far
@@ -30,6 +32,9 @@ public:
     // Searches again, for memos saved since the last search (once back in the event loop);
     // with nothing typed yet, reads the memos ahead.
     void refresh();
+    // The yearly days are found by their names too, before the memos, each at its next
+    // occurrence (not owned; null for none).
+    void setYearlyDays(const YearlyDayList *list) { m_yearly = list; }
 
     QLineEdit *edtSearch = nullptr;
     QListWidget *lstHits = nullptr;
@@ -47,9 +52,12 @@ private:
     void memosRead(const QString &error);
     void showProgress();
     void choose(QListWidgetItem *item);
+    // Lists the yearly days whose name holds the text; how many.
+    int listYearlyDays(const QString &text);
 
     MemoSearch m_search;
     QTimer *m_progress = nullptr;
+    const YearlyDayList *m_yearly = nullptr;
 };
 
 } // namespace tevuna

@@ -33,13 +33,14 @@ WallpaperApplier::WallpaperApplier(TDeskBGSetFrm &composition, DesktopWallpaper 
 {}
 
 WallpaperApplyResult WallpaperApplier::apply(const QString &memoText, const QDateTime &day,
-                                             int picIndex)
+                                             int picIndex, const QStringList &yearlyDays)
 {
     WallpaperApplyResult result;
     result.nextPicIndex = picIndex;
     TDeskBGSetFrm &set = m_composition;
     set.memoLines = {memoText};
     set.contentDate = day;
+    set.yearlyDays = yearlyDays;
     try {
         set.RenderContentImage();
     } catch (const AppError &e) {

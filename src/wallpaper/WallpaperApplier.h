@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 namespace tevuna {
 
@@ -26,7 +27,9 @@ class WallpaperApplier
 public:
     // desktop may be null (no desktop in this session): Mix.bmp is still written.
     WallpaperApplier(TDeskBGSetFrm &composition, DesktopWallpaper *desktop);
-    WallpaperApplyResult apply(const QString &memoText, const QDateTime &day, int picIndex);
+    // yearlyDays: the texts of the day's yearly days, listed on the card above the memo.
+    WallpaperApplyResult apply(const QString &memoText, const QDateTime &day, int picIndex,
+                               const QStringList &yearlyDays = {});
 
 private:
     TDeskBGSetFrm &m_composition;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
+#include <QPainterPath>
 
 namespace tevuna {
 
@@ -17,6 +18,11 @@ constexpr int kHeaderX[7] = {10, 40, 70, 100, 130, 160, 190};
 constexpr int kDayX[7] = {13, 43, 73, 103, 133, 163, 193};
 // The memo's rectangle: left 10, top 180, right 220, bottom 410.
 constexpr QRect kMemoRect(10, 180, 210, 230);
+constexpr int kMemoFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+// The yearly days above the memo: their text right of a heart, a little apart from the memo.
+constexpr int kYearlyIndent = 13;
+constexpr int kYearlyGap = 3;
+const QColor kYearlyColor(0xB0, 0x1E, 0x6E);
 
 const char *const kMonthNames[12] = {"January  ",   "February  ", "March  ",    "April  ",
                                      "May  ",       "June  ",     "July  ",     "August  ",
@@ -40,7 +46,8 @@ void drawAt(QPainter &p, int x, int y, const QString &text)
 
 } // namespace
 
-QImage drawContentImage(const QStringList &memoLines, const QDate &date)
+QImage drawContentImage(const QStringList &memoLines, const QDate &date,
+                        const QStringList &yearlyDays)
 {
     QImage card(kCardSize, QImage::Format_RGB888);
     card.fill(Qt::white);
@@ -75,7 +82,32 @@ QImage drawContentImage(const QStringList &memoLines, const QDate &date)
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     p.setClipRect(kMemoRect);
-    p.drawText(kMemoRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+    QRect memo = kMemoRect;
+    if (!yearlyDays.isEmpty()) {
+        // Each yearly day behind a heart, in a colour of its own, then the memo below them.
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        const int lineHeight = p.fontMetrics().height();
+        for (const QString &day : yearlyDays) {
+            if (memo.top() >= kMemoRect.bottom())
+                break;
+            const QRect textRect = memo.adjusted(kYearlyIndent, 0, 0, 0);
+            const QRect used = p.boundingRect(textRect, kMemoFlags, day);
+            const double s = 8, x = memo.left() + 1, y = memo.top() + (lineHeight - s) / 2;
+            QPainterPath heart;
+            heart.moveTo(x + s / 2, y + s);
+            heart.cubicTo(x - s * 0.1, y + s * 0.55, x, y - s * 0.05, x + s / 2, y + s * 0.3);
+            heart.cubicTo(x + s, y - s * 0.05, x + s * 1.1, y + s * 0.55, x + s / 2, y + s);
+            p.setPen(Qt::NoPen);
+            p.setBrush(kYearlyColor);
+            p.drawPath(heart);
+            p.setPen(kYearlyColor);
+            p.drawText(textRect, kMemoFlags, day);
+            memo.setTop(memo.top() + used.height() + kYearlyGap);
+        }
+        p.restore();
+    }
+    p.drawText(memo, kMemoFlags, text);
     p.end();
     return card;
 }
@@ -84,7 +116,7 @@ TDeskBGSetFrm::TDeskBGSetFrm() : contentPath(picturePath(QStringLiteral("Content
 
 void TDeskBGSetFrm::RenderContentImage()
 {
-    writeBmp(drawContentImage(memoLines, contentDate.date()), contentPath);
+    writeBmp(drawContentImage(memoLines, contentDate.date(), yearlyDays), contentPath);
 }
 
 bool TDeskBGSetFrm::LoadBackground(const QString &path, QString *message)

@@ -6,8 +6,10 @@
 
 namespace tevuna {
 
-// The notes card: the month of the content date and the memo text, 230 x 420 pixels.
-QImage drawContentImage(const QStringList &memoLines, const QDate &contentDate);
+// The notes card: the month of the content date and the memo text, 230 x 420 pixels. The
+// yearly days of the date ("妈妈生日（农历三月初八，第 60 年）") are listed above the memo text.
+QImage drawContentImage(const QStringList &memoLines, const QDate &contentDate,
+                        const QStringList &yearlyDays = {});
 
 // The composition state of the notes on the desktop, kept for the life of the application.
 class TDeskBGSetFrm
@@ -26,6 +28,7 @@ public:
     QString contentPath;
     QStringList memoLines;
     QDateTime contentDate;
+    QStringList yearlyDays;
     QImage imgPicBG;
     QImage imgPicMix;
     // The transparency slider's position, which nothing changes: the mixing number is it + 2.

@@ -372,8 +372,10 @@ TEST_F(Memo, EditMenuItemsInOrder)
     for (QAction *a : w->rdtAbc->pmDeskTopMonCal->actions())
         items << (a->isSeparator() ? a->objectName() + QStringLiteral(":-")
                                    : a->objectName() + QLatin1Char(':') + a->text());
-    EXPECT_EQ(items, (QStringList{"N1:复制", "N2:粘贴", "N9:删除", "N3:剪切", "N6:-", "V1:打V",
-                                  "X1:打X", "N5:-", "CtrlZ1:撤销(Ctrl+Z)"}));
+    EXPECT_EQ(items,
+              (QStringList{"N1:复制", "N2:粘贴", "N9:删除", "N3:剪切", "N6:-", "V1:打V", "X1:打X",
+                           "N5:-", "CtrlZ1:撤销(Ctrl+Z)", "N_MemoYearly_:-",
+                           "N_MemoYearlyDay:每年的这一天…", "N_MemoYearlyDays:每年的日子…"}));
     w->rdtAbc->setPlainText(QStringLiteral("删掉我"));
     w->rdtAbc->selectAll();
     w->rdtAbc->N9->trigger();

@@ -1,5 +1,5 @@
 // What the month shows beyond the day texts: 休/班 badges from the rest-day schedule, the days
-// that hold a memo, and today's cell while another day is chosen.
+// that hold a memo, the yearly days, and today's cell while another day is chosen.
 #include "base/Clock.h"
 #include "calendarview/ChnCalendarPicker.h"
 #include "calendarview/ChnCalendarPickerModel.h"
@@ -7,9 +7,11 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QToolTip>
 
 #include <gtest/gtest.h>
@@ -314,6 +316,146 @@ TEST_F(DrawnMarks, TheTodayMarkMovesAtMidnight)
     clock.set(QDateTime(QDate(2026, 2, 11), QTime(0, 0, 5)));
     w->refreshToday();
     EXPECT_EQ(w->model().cell(w->model().todayCell()).Day, 11);
+}
+
+TEST(YearlyMarks, OnlyTheShownMonthsDaysCarryThemAndTheTooltipNamesThemFirst)
+{
+    ChnCalendarPickerModel model;
+    model.setToday(QDate(2026, 2, 10));
+    model.setDateTime(at(2026, 2, 20));
+    model.setMemoDates({QDate(2026, 2, 10)});
+    const QStringList tenth{QStringLiteral("妈妈生日（农历腊月廿三，第 60 年）"),
+                            QStringLiteral("结婚纪念日（2月10日，第 5 年）")};
+    model.setYearlyDays(
+        {{QDate(2026, 2, 10), tenth}, {QDate(2026, 3, 1), {QStringLiteral("爷爷忌日")}}});
+    const auto carrying = [&model] {
+        QList<int> days;
+        for (int i = 1; i <= ChnCalendarPickerModel::kCellCount; ++i) {
+            if (!model.cell(i).YearlyDays.isEmpty())
+                days << model.cell(i).Day;
+        }
+        return days;
+    };
+    EXPECT_EQ(carrying(), QList<int>{10});
+    EXPECT_EQ(model.dayNote(model.todayCell()),
+              tenth.join(QLatin1Char('\n')) + QStringLiteral("\n有记事\n今天"));
+    model.setDateTime(at(2026, 3, 5));
+    EXPECT_EQ(carrying(), QList<int>{1}) << "the set stays; the new month takes its days";
+    model.setYearlyDays({});
+    EXPECT_TRUE(carrying().isEmpty()) << "a deleted day loses its mark";
+}
+
+// The bounding box, in device pixels, of the pixels of a rectangle (the control's pixels) near
+// a colour; empty when there are none.
+QRect inkNear(const QImage &image, QRect r, const QColor &color, qreal scale)
+{
+    const QRect device(QPointF(r.topLeft()).toPoint() * scale, r.size() * scale);
+    QRect box;
+    for (int y = device.top(); y <= device.bottom(); ++y) {
+        for (int x = device.left(); x <= device.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - color.red()) + std::abs(c.green() - color.green()) +
+                    std::abs(c.blue() - color.blue()) <
+                40)
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
+class YearlyHeart : public DrawnMarks
+{};
+
+// 16 February 2026 is today, a day off (休), holds a memo and a yearly day: the heart keeps
+// clear of the badge, the memo dot, today's frame and the lunar text. The chosen day (the 3rd)
+// carries one on the selection's gradient.
+TEST_P(YearlyHeart, StaysClearOfEveryOtherMarkOfTheDay)
+{
+    const qreal scale = GetParam().scale;
+    clock.set(QDateTime(QDate(2026, 2, 16), QTime(9, 0)));
+    const calendar::RestSchedule schedule;
+    auto w = std::make_unique<TChnCalendar>();
+    w->resize(419, 255);
+    w->setShowFrame(false);
+    w->setRestSchedule(&schedule);
+    w->setDateTime(QDateTime(GetParam().chosen, QTime(0, 0)));
+    w->setMemoDates({QDate(2026, 2, 16)});
+    w->setYearlyDays({{QDate(2026, 2, 16), {QStringLiteral("妈妈生日")}},
+                      {QDate(2026, 2, 3), {QStringLiteral("结婚纪念日")}}});
+    const QImage image = drawn(*w, scale);
+    EXPECT_TRUE(
+        image.save(QStringLiteral(TEVUNA_SNAPSHOT_DIR "/yearly_%1.png").arg(GetParam().name)));
+    const CalendarLook &look = w->look();
+
+    const QRect cell = cellOf(*w, 16);
+    ASSERT_EQ(w->model().cell(w->model().todayCell()).Day, 16);
+    const QRect heart = inkNear(image, cell, look.colorYearlyMark, scale);
+    ASSERT_FALSE(heart.isEmpty()) << "no heart on the 16th";
+    EXPECT_GE(heart.width() * heart.height(), int(20 * scale * scale)) << "a heart, not a speck";
+    const auto device = [scale](QRect r) {
+        return QRect(QPointF(r.topLeft()).toPoint() * scale, r.size() * scale);
+    };
+    const QRect badge = device(restBadgeRect(cell.size()).translated(cell.topLeft()));
+    EXPECT_FALSE(heart.intersects(badge));
+    const QRect memo = inkNear(image, cell, look.colorMemoMark, scale);
+    ASSERT_FALSE(memo.isEmpty());
+    EXPECT_FALSE(heart.intersects(memo.adjusted(-1, -1, 1, 1)));
+    // Today's frame: the cell's two outer pixels all round, and a pixel of white beside.
+    const QRect insideFrame = device(cell.adjusted(2, 2, -2, -2)).adjusted(1, 1, -1, -1);
+    EXPECT_TRUE(insideFrame.contains(heart)) << "heart " << heart.x() << "," << heart.y();
+    EXPECT_FALSE(
+        inkNear(image, QRect(cell.left(), cell.top(), cell.width(), 1), look.colorToday, scale)
+            .isEmpty())
+        << "today's frame is drawn";
+    // In the lunar half, before the lunar text.
+    EXPECT_GE(heart.top(), device(cell).center().y());
+    // (Inside today's frame, whose orange is near the festival's.)
+    const QRect lunar = inkNear(image, cell.adjusted(3, cell.height() / 2, -3, -3),
+                                w->model().cell(w->model().todayCell()).CnColor, scale);
+    ASSERT_FALSE(lunar.isEmpty());
+    EXPECT_LT(heart.right(), lunar.left());
+
+    // The chosen day's heart shows on the gradient; a plain day has none.
+    EXPECT_FALSE(inkNear(image, cellOf(*w, 3), look.colorYearlyMark, scale).isEmpty());
+    EXPECT_TRUE(inkNear(image, cellOf(*w, 4), look.colorYearlyMark, scale).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, YearlyHeart,
+                         ::testing::Values(DrawnCase{"feb2026_100", QDate(2026, 2, 3), 1.0},
+                                           DrawnCase{"feb2026_200", QDate(2026, 2, 3), 2.0}),
+                         [](const ::testing::TestParamInfo<DrawnCase> &param) {
+                             return std::string(param.param.name);
+                         });
+
+TEST(DayContextMenu, ARightClickOnADayAsksForItsMenuAndLeavesTheChosenDate)
+{
+    TChnCalendar w;
+    w.resize(419, 255);
+    w.setDateTime(at(2026, 2, 20));
+    w.show();
+    QSignalSpy asked(&w, &TChnCalendar::dayContextMenu);
+    TChnDayGrid *grid = w.dayGrid();
+    const auto menuAt = [grid](QPoint cell, QContextMenuEvent::Reason reason) {
+        const QPoint pos = grid->cellRect(cell.x(), cell.y()).center();
+        QContextMenuEvent event(reason, pos, grid->mapToGlobal(pos));
+        QApplication::sendEvent(grid, &event);
+    };
+    // February 2026 starts on a Sunday: the 12th is row 2, column 5.
+    menuAt({5, 2}, QContextMenuEvent::Mouse);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0][0].toDate(), QDate(2026, 2, 12));
+    EXPECT_EQ(w.DateTime().date(), QDate(2026, 2, 20));
+    menuAt({0, 2}, QContextMenuEvent::Mouse); // a week number
+    menuAt({7, 6}, QContextMenuEvent::Mouse); // an empty cell after the month
+    EXPECT_EQ(asked.size(), 1);
+    // From the keyboard, the current day's.
+    menuAt({1, 1}, QContextMenuEvent::Keyboard);
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked[1][0].toDate(), QDate(2026, 2, 20));
+    // Without the title bar the grid's menu is the year menu, as before.
+    w.setShowTitle(false);
+    menuAt({5, 2}, QContextMenuEvent::Mouse);
+    EXPECT_EQ(asked.size(), 2);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real program's command line: memos with awkward texts imported from a folder of
-# Markdown days, exported as an iCalendar file that a real iCalendar library reads back,
+# Markdown days, and yearly days (lunar ones as other calendars write them) from an iCalendar
+# file, exported as an iCalendar file that a real iCalendar library reads back,
 # exported as a folder, and imported into an empty application folder unchanged; today's card
 # put onto the root window of an X server by `--apply` without any window; and the same
 # commands handed to a window that is already running.
@@ -34,7 +35,43 @@ PY
 export TEVUNA_HOME="$work/home"
 out=$("$program" --import "$work/in") || fail "import: $out"
 echo "$out" | grep -q '导入了 7 天的记事' || fail "import said: $out"
-"$program" --export "$work/memos.ics" >/dev/null || fail "export to .ics"
+# Yearly days as other programs write them: a lunar birthday by RFC 7529 with an alarm three
+# days before at 09:00, one in a leap month, a Gregorian anniversary with an alarm on the day.
+cat >"$work/yearly.ics" <<'ICS'
+BEGIN:VCALENDAR
+VERSION:2.0
+BEGIN:VEVENT
+UID:mama@example
+SUMMARY:妈妈生日
+DTSTART;VALUE=DATE:19660328
+RRULE:FREQ=YEARLY;RSCALE=CHINESE;BYMONTH=3;BYMONTHDAY=8
+BEGIN:VALARM
+ACTION:DISPLAY
+TRIGGER:-P2DT15H
+END:VALARM
+END:VEVENT
+BEGIN:VEVENT
+UID:baby@example
+SUMMARY:小宝生日
+DTSTART;VALUE=DATE:20200530
+RRULE:RSCALE=CHINESE;FREQ=YEARLY;BYMONTH=4L;BYMONTHDAY=8;SKIP=BACKWARD
+END:VEVENT
+BEGIN:VEVENT
+UID:wedding@example
+SUMMARY:结婚纪念日
+DTSTART;VALUE=DATE:20100520
+RRULE:FREQ=YEARLY
+BEGIN:VALARM
+ACTION:DISPLAY
+TRIGGER:PT9H
+END:VALARM
+END:VEVENT
+END:VCALENDAR
+ICS
+out=$("$program" --import "$work/yearly.ics") || fail "import of yearly days: $out"
+echo "$out" | grep -q '新增 3 个每年的日子' || fail "yearly import said: $out"
+out=$("$program" --export "$work/memos.ics") || fail "export to .ics"
+echo "$out" | grep -q '3 个每年的日子' || fail "export said: $out"
 "$program" --export "$work/out" >/dev/null || fail "export to a folder"
 
 # A real iCalendar library reads every memo back from the file, whose lines are folded.
@@ -45,7 +82,34 @@ for line in raw.split(b"\r\n"):
     assert len(line) <= 75, line
     line.decode("utf-8")  # a fold never splits a character
 cal = icalendar.Calendar.from_ical(raw)
-events = {e.decoded("dtstart"): e for e in cal.walk("VEVENT")}
+
+# The yearly days: this icalendar knows no RSCALE and keeps such a rule among the errors.
+def rule(e):
+    text = next((t for name, t in e.errors if name == "RRULE"), None)
+    if text is None:
+        return {k: [str(v) for v in vs] for k, vs in e["rrule"].items()}
+    text = text.split(": ", 1)[1]
+    return {k: v.split(",") for k, v in (part.split("=") for part in text.split(";"))}
+def alarm(e):
+    alarms = e.walk("VALARM")
+    assert len(alarms) <= 1, alarms
+    return (str(alarms[0]["action"]), alarms[0].decoded("trigger")) if alarms else None
+yearly = {str(e["summary"]): e for e in cal.walk("VEVENT") if "rrule" in e or e.errors}
+assert set(yearly) == {"妈妈生日", "小宝生日", "结婚纪念日"}, sorted(yearly)
+mama, baby, wedding = yearly["妈妈生日"], yearly["小宝生日"], yearly["结婚纪念日"]
+assert rule(mama) == {"RSCALE": ["CHINESE"], "FREQ": ["YEARLY"], "BYMONTH": ["3"],
+                      "BYMONTHDAY": ["8"], "SKIP": ["BACKWARD"]}, rule(mama)
+assert mama.decoded("dtstart").year == 1966, mama.decoded("dtstart")
+assert alarm(mama) == ("DISPLAY", datetime.timedelta(days=-3, hours=9)), alarm(mama)
+assert rule(baby) == {"RSCALE": ["CHINESE"], "FREQ": ["YEARLY"], "BYMONTH": ["4L"],
+                      "BYMONTHDAY": ["8"], "SKIP": ["BACKWARD"]}, rule(baby)
+assert baby.decoded("dtstart") == datetime.date(2020, 5, 30) and alarm(baby) is None
+assert rule(wedding) == {"FREQ": ["YEARLY"], "BYMONTH": ["5"], "BYMONTHDAY": ["20"]}, rule(wedding)
+assert wedding.decoded("dtstart") == datetime.date(2010, 5, 20)
+assert alarm(wedding) == ("DISPLAY", datetime.timedelta(hours=9)), alarm(wedding)
+assert str(mama["uid"]) == "mama@example"
+
+events = {e.decoded("dtstart"): e for e in cal.walk("VEVENT") if id(e) not in map(id, yearly.values())}
 expected = {}
 for f in pathlib.Path(sys.argv[2]).glob("*.md"):
     y, m, d = map(int, f.stem.split("-"))
@@ -71,7 +135,11 @@ for f in "$work/in"/*.md; do
   [ "$(cat "$work/out/$name")" = "$expected" ] || fail "$name changed on the way"
 done
 export TEVUNA_HOME="$work/home2"
-"$program" --import "$work/memos.ics" >/dev/null || fail "import of the .ics"
+out=$("$program" --import "$work/memos.ics") || fail "import of the .ics"
+echo "$out" | grep -q '导入了 7 天的记事.*新增 3 个每年的日子' || fail "import of the .ics said: $out"
+# Our own file again: the yearly days are there already, none is added twice.
+out=$("$program" --import "$work/memos.ics") || fail "second import of the .ics"
+echo "$out" | grep -q '3 个每年的日子已经有了' || fail "second import of the .ics said: $out"
 "$program" --export "$work/out2" >/dev/null
 diff -r "$work/out" "$work/out2" || fail "the memos changed through the .ics"
 # Importing the same again adds nothing.

@@ -111,6 +111,62 @@ TEST(ContentImage, MemoTextWrapsAndIsCutAtTheRectangle)
               drawContentImage({QStringLiteral("秋")}, day).copy(memo));
 }
 
+// The rows of a card's memo rectangle that hold any ink (dark or coloured), from the top.
+QList<int> inkedRows(const QImage &card)
+{
+    QList<int> rows;
+    for (int y = 180; y < 410; ++y) {
+        for (int x = 10; x < 220; ++x) {
+            if (qGray(card.pixel(x, y)) < 200) {
+                rows << y;
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+TEST(ContentImage, TheDaysYearlyDaysStandAboveTheMemoInAColourOfTheirOwn)
+{
+    const QDate day(2026, 4, 24);
+    const QStringList memo{QStringLiteral("买蛋糕\r\n订餐厅")};
+    const QStringList yearly{QStringLiteral("妈妈生日（农历三月初八，第 60 年）"),
+                             QStringLiteral("结婚纪念日（4月24日，第 20 年）")};
+    const QImage plain = drawContentImage(memo, day);
+    const QImage card = drawContentImage(memo, day, yearly);
+    QDir().mkpath(QStringLiteral(TEVUNA_SNAPSHOT_DIR));
+    EXPECT_TRUE(card.save(QStringLiteral(TEVUNA_SNAPSHOT_DIR "/card_yearly.png")));
+    EXPECT_EQ(card.copy(0, 0, 230, 180), plain.copy(0, 0, 230, 180)) << "the month is as before";
+
+    // The yearly lines are coloured (red well above green and blue), the memo's are black.
+    int coloured = 0;
+    int lastColouredRow = 0;
+    for (int y = 180; y < 410; ++y) {
+        for (int x = 10; x < 220; ++x) {
+            const QRgb px = card.pixel(x, y);
+            if (qRed(px) - qGreen(px) > 60 && qRed(px) - qBlue(px) > 20) {
+                ++coloured;
+                lastColouredRow = y;
+            }
+        }
+    }
+    EXPECT_GT(coloured, 100);
+    const QList<int> plainRows = inkedRows(plain);
+    ASSERT_FALSE(plainRows.isEmpty());
+    // The memo's two lines follow below the last yearly line, drawn as without them.
+    QList<int> memoRows;
+    for (const int y : inkedRows(card)) {
+        if (y > lastColouredRow)
+            memoRows << y;
+    }
+    ASSERT_EQ(memoRows.size(), plainRows.size());
+    EXPECT_GT(memoRows.first(), plainRows.first() + 30) << "two yearly lines above the memo";
+    const int height = plainRows.last() - plainRows.first() + 1;
+    EXPECT_EQ(card.copy(10, memoRows.first(), 210, height),
+              plain.copy(10, plainRows.first(), 210, height));
+    EXPECT_EQ(drawContentImage(memo, day, {}), plain);
+}
+
 TEST(ContentImage, RenderWritesTheSame24BitBmpForTheSameInputs)
 {
     test::TempHome home;

@@ -1,0 +1,212 @@
+#include "notes/YearlyDayDialog.h"
+
+#include "base/Clock.h"
+#include "notes/YearlyDayList.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimeEdit>
+
+namespace tevuna {
+
+namespace {
+
+// The reminder choices, in the order the list offers them.
+struct RemindChoice {
+    const char16_t *text;
+    int daysBefore;
+};
+constexpr RemindChoice kRemindChoices[] = {{u"不提醒", yearly::kNoReminder},
+                                           {u"当天", 0},
+                                           {u"提前 1 天", 1},
+                                           {u"提前 3 天", 3},
+                                           {u"提前 7 天", 7}};
+
+QDate today()
+{
+    return Clock::current().now().date();
+}
+
+} // namespace
+
+YearlyDayDialog::YearlyDayDialog(YearlyDayList &list, const QDate &day, QWidget *parent)
+    : QDialog(parent), m_list(list), m_source(day)
+{
+    // The lunar date unless the engine has none for the day.
+    if (const auto lunar = yearly::fromDate(day, true))
+        m_opened = *lunar;
+    else if (const auto gregorian = yearly::fromDate(day, false))
+        m_opened = *gregorian;
+    setWindowTitle(QStringLiteral("每年的这一天"));
+    build();
+}
+
+YearlyDayDialog::YearlyDayDialog(YearlyDayList &list, const yearly::YearlyDay &stored,
+                                 QWidget *parent)
+    : QDialog(parent), m_list(list), m_opened(stored)
+{
+    const auto next = yearly::nextOccurrence(stored, today());
+    m_source = next ? next->date : today();
+    // A first year the user gave is theirs: switching the calendar does not replace it.
+    m_firstYearEdited = true;
+    setWindowTitle(QStringLiteral("修改每年的日子"));
+    build();
+}
+
+void YearlyDayDialog::build()
+{
+    setObjectName(QStringLiteral("YearlyDayDialog"));
+    edtName = new QLineEdit(m_opened.name, this);
+    edtName->setObjectName(QStringLiteral("edtName"));
+    edtName->setPlaceholderText(QStringLiteral("例如：妈妈生日"));
+    edtName->setMaxLength(100);
+
+    rbLunar = new QRadioButton(QStringLiteral("农历"), this);
+    rbLunar->setObjectName(QStringLiteral("rbLunar"));
+    rbGregorian = new QRadioButton(QStringLiteral("公历"), this);
+    rbGregorian->setObjectName(QStringLiteral("rbGregorian"));
+    auto *calendars = new QButtonGroup(this);
+    calendars->addButton(rbLunar);
+    calendars->addButton(rbGregorian);
+    (m_opened.lunar ? rbLunar : rbGregorian)->setChecked(true);
+    // A day the engine has no lunar date for can only be kept by the Gregorian calendar.
+    rbLunar->setEnabled(m_opened.lunar || yearly::fromDate(m_source, true).has_value());
+    lblDate = new QLabel(this);
+    lblDate->setObjectName(QStringLiteral("lblDate"));
+    auto *dateRow = new QHBoxLayout;
+    dateRow->addWidget(rbLunar);
+    dateRow->addWidget(rbGregorian);
+    dateRow->addSpacing(8);
+    dateRow->addWidget(lblDate, 1);
+
+    spnFirstYear = new QSpinBox(this);
+    spnFirstYear->setObjectName(QStringLiteral("spnFirstYear"));
+    // 0 keeps no count of the years.
+    spnFirstYear->setRange(0, yearly::kLastYear);
+    spnFirstYear->setSpecialValueText(QStringLiteral("不计年数"));
+    spnFirstYear->setSuffix(QStringLiteral(" 年"));
+    spnFirstYear->setValue(m_opened.firstYear);
+    spnFirstYear->setToolTip(QStringLiteral("用来数“第几年”，例如出生或结婚的那一年"));
+    lblNext = new QLabel(this);
+    lblNext->setObjectName(QStringLiteral("lblNext"));
+    auto *yearRow = new QHBoxLayout;
+    yearRow->addWidget(spnFirstYear);
+    yearRow->addSpacing(8);
+    yearRow->addWidget(lblNext, 1);
+
+    cmbRemind = new QComboBox(this);
+    cmbRemind->setObjectName(QStringLiteral("cmbRemind"));
+    for (const RemindChoice &choice : kRemindChoices)
+        cmbRemind->addItem(QString::fromUtf16(choice.text), choice.daysBefore);
+    cmbRemind->setCurrentIndex(std::max(0, cmbRemind->findData(m_opened.remindDaysBefore)));
+    tmRemind = new QTimeEdit(QTime(0, 0).addSecs(m_opened.remindMinutes * 60), this);
+    tmRemind->setObjectName(QStringLiteral("tmRemind"));
+    tmRemind->setDisplayFormat(QStringLiteral("HH:mm"));
+    auto *remindRow = new QHBoxLayout;
+    remindRow->addWidget(cmbRemind);
+    remindRow->addWidget(tmRemind);
+    remindRow->addStretch(1);
+
+    btnBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    btnBox->setObjectName(QStringLiteral("btnBox"));
+    btnOK = btnBox->button(QDialogButtonBox::Ok);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setText(QStringLiteral("确定"));
+    btnBox->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btnCancel"));
+    btnBox->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+
+    auto *form = new QFormLayout(this);
+    form->addRow(QStringLiteral("名称"), edtName);
+    form->addRow(QStringLiteral("日期"), dateRow);
+    form->addRow(QStringLiteral("从哪一年算起"), yearRow);
+    form->addRow(QStringLiteral("提醒"), remindRow);
+    form->addRow(btnBox);
+
+    connect(edtName, &QLineEdit::textChanged, this, &YearlyDayDialog::updateTexts);
+    connect(rbLunar, &QRadioButton::toggled, this, &YearlyDayDialog::calendarChosen);
+    connect(spnFirstYear, &QSpinBox::valueChanged, this, [this] { updateTexts(); });
+    // Typed by the user, not set on a switch of the calendar.
+    connect(spnFirstYear, &QSpinBox::editingFinished, this, [this] { m_firstYearEdited = true; });
+    connect(cmbRemind, &QComboBox::currentIndexChanged, this, &YearlyDayDialog::updateTexts);
+    connect(btnBox, &QDialogButtonBox::accepted, this, &YearlyDayDialog::accept);
+    connect(btnBox, &QDialogButtonBox::rejected, this, &YearlyDayDialog::reject);
+    updateTexts();
+    edtName->setFocus();
+}
+
+void YearlyDayDialog::calendarChosen()
+{
+    // The first year follows the calendar (a day of 正月 is in the Gregorian year after its
+    // lunar year) until the user sets it.
+    if (!m_firstYearEdited) {
+        if (const auto other = yearly::fromDate(m_source, rbLunar->isChecked()))
+            spnFirstYear->setValue(other->firstYear);
+    }
+    updateTexts();
+}
+
+yearly::YearlyDay YearlyDayDialog::yearlyDay() const
+{
+    yearly::YearlyDay day = m_opened;
+    const bool lunar = rbLunar->isChecked();
+    if (lunar != m_opened.lunar) {
+        if (const auto other = yearly::fromDate(m_source, lunar)) {
+            day.lunar = other->lunar;
+            day.month = other->month;
+            day.day = other->day;
+            day.leap = other->leap;
+        }
+    }
+    day.name = edtName->text().trimmed();
+    day.firstYear = spnFirstYear->value();
+    day.remindDaysBefore = cmbRemind->currentData().toInt();
+    const QTime time = tmRemind->time();
+    day.remindMinutes = time.hour() * 60 + time.minute();
+    return day;
+}
+
+void YearlyDayDialog::updateTexts()
+{
+    yearly::YearlyDay day = yearlyDay();
+    lblDate->setText(yearly::dateText(day));
+    tmRemind->setEnabled(day.hasReminder());
+    btnOK->setEnabled(!day.name.isEmpty());
+    // Where it falls next does not wait for the name.
+    if (day.name.isEmpty())
+        day.name = edtName->placeholderText();
+    const auto next = yearly::nextOccurrence(day, today());
+    if (!next) {
+        lblNext->clear();
+        return;
+    }
+    QString text =
+        QStringLiteral("下一次：%1").arg(next->date.toString(QStringLiteral("yyyy年M月d日")));
+    if (const int n = yearly::yearsSince(day, *next); n > 0)
+        text += QStringLiteral("，第 %1 年").arg(n);
+    lblNext->setText(text);
+}
+
+void YearlyDayDialog::accept()
+{
+    yearly::YearlyDay day = yearlyDay();
+    if (day.name.isEmpty()) {
+        emit saveFailed(QStringLiteral("请先填写名称，例如“妈妈生日”。"));
+        return;
+    }
+    QString error;
+    if (!yearly::isValid(day))
+        error = QStringLiteral("日期或提醒不完整");
+    else if (m_list.save(&day, &error))
+        return QDialog::accept();
+    emit saveFailed(QStringLiteral("没能保存“%1”：%2").arg(day.name, error));
+}
+
+} // namespace tevuna
