@@ -56,12 +56,25 @@ shown_for() {
     where name = '$1' and occurrence = '$2'"
 }
 notified() { grep -c "$1" "$work/notify.log" || true; }
-# The process that holds the lock of `--remind` (QLockFile writes its pid first).
+# The process that holds the lock of `--remind` (QLockFile writes its pid first), when it is
+# one of this test's (started on its folder).
 remind_holder() {
   local pid
   pid=$(head -n1 "$home/Data/tevuna-remind.lock" 2>/dev/null || true)
-  [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && echo "$pid"
+  [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null &&
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "TEVUNA_HOME=$home" && echo "$pid"
 }
+
+# A `--remind` that a window started as it ended is no child of the test: whatever holds the
+# lock then is ended too, on every way out of the test.
+end_resident() {
+  local pid
+  pid=$(remind_holder) || return 0
+  kill "$pid" 2>/dev/null
+  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
+  kill -9 "$pid" 2>/dev/null || true
+}
+trap 'status=$?; end_resident; (exit $status); cleanup' EXIT
 
 # ------------------------------------------ a missed reminder from the one without a window
 # A Gregorian day three days from now, reminded 7 days before at 00:00: that time has passed,
@@ -118,7 +131,7 @@ for _ in $(seq 100); do kill -0 "$window_pid" 2>/dev/null || break; sleep 0.1; d
   fail "the first reminder did not turn the login start on"
 
 # ------------------------------------------ the window, ending, hands the reminders back
-for _ in $(seq 150); do [ -n "$(remind_holder)" ] && break; sleep 0.1; done
+for _ in $(seq 300); do [ -n "$(remind_holder)" ] && break; sleep 0.1; done
 resident=$(remind_holder) || fail "the window did not start --remind as it ended"
 pids+=("$resident")
 sleep 3
@@ -151,7 +164,7 @@ for _ in $(seq 100); do [ "$(shown_for 没有服务 "$(key "$today")")" -eq 1 ] 
 [ "$(shown_for 没有服务 "$(key "$today")")" -eq 1 ] || fail "the reminder the window showed was not recorded"
 kill -TERM "$program_pid"
 for _ in $(seq 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
-# It started --remind again as it ended: that one is ended with the rest.
-for _ in $(seq 100); do [ -n "$(remind_holder)" ] && break; sleep 0.1; done
-resident=$(remind_holder) && pids+=("$resident")
+# It started --remind again as it ended (ended with the rest).
+for _ in $(seq 300); do [ -n "$(remind_holder)" ] && break; sleep 0.1; done
+remind_holder >/dev/null || fail "the window did not start --remind as it ended"
 echo "PASS"
