@@ -40,16 +40,17 @@ public:
     {
         if (m_fd < 0)
             return;
-        itimerspec spec{};
+        itimerspec setting{};
         if (when.isValid()) {
             const qint64 ms = when.toMSecsSinceEpoch();
-            spec.it_value.tv_sec = time_t(ms / 1000);
-            spec.it_value.tv_nsec = long(ms % 1000) * 1000000L;
+            setting.it_value.tv_sec = time_t(ms / 1000);
+            setting.it_value.tv_nsec = long(ms % 1000) * 1000000L;
             // A zero it_value would put the timer off instead of ringing at once.
-            if (spec.it_value.tv_sec <= 0 && spec.it_value.tv_nsec <= 0)
-                spec.it_value.tv_nsec = 1;
+            if (setting.it_value.tv_sec <= 0 && setting.it_value.tv_nsec <= 0)
+                setting.it_value.tv_nsec = 1;
         }
-        if (timerfd_settime(m_fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) != 0)
+        if (timerfd_settime(m_fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &setting, nullptr) !=
+            0)
             qCWarning(lcNotes) << "cannot set the reminder timer" << errno;
     }
 
