@@ -9,44 +9,14 @@ program=$1
 SHOTS=${2:-}
 
 source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/notification_session.sh"
 home="$work/home"
 db="$home/Data/UserData.db"
 start_x_session
 export TEVUNA_HOME="$home" XDG_CONFIG_HOME="$work/config"
 first_start
 
-# A session bus with no service files: only what the test starts answers on it.
-cat >"$work/bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=$work/bus.socket</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
-dbus-daemon --config-file="$work/bus.conf" --nofork --nopidfile --print-address=3 \
-  3>"$work/bus.address" >"$work/bus.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/bus.address" ] && break; sleep 0.1; done
-[ -s "$work/bus.address" ] || fail "no session bus: $(cat "$work/bus.log")"
-export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus.address")
-
-printf '[global]\n    font = Noto Sans CJK SC 11\n    width = 420\n' >"$work/dunstrc"
-dunst -config "$work/dunstrc" >"$work/dunst.log" 2>&1 &
-dunst_pid=$!
-pids+=("$dunst_pid")
-for _ in $(seq 100); do dunstctl is-paused >/dev/null 2>&1 && break; sleep 0.1; done
-dunstctl is-paused >/dev/null 2>&1 || fail "dunst did not start: $(cat "$work/dunst.log")"
-# Every notification any program asks for, as the bus carries it.
-dbus-monitor "interface='org.freedesktop.Notifications',member='Notify'" >"$work/notify.log" 2>&1 &
-pids+=($!)
-sleep 1
+start_notification_session
 
 key() { date -d "$1" +%Y%m%d; }
 count_word() { sqlite3 "$db" "select data from UserCon where conIndex='$1'" | grep -ao "$2" | wc -l; }
@@ -54,25 +24,6 @@ count_word() { sqlite3 "$db" "select data from UserCon where conIndex='$1'" | gr
 shown_for() {
   sqlite3 "$db" "select count(*) from ReminderShown join YearlyDay on id = yearlyDay
     where name = '$1' and occurrence = '$2'"
-}
-notified() { grep -c "$1" "$work/notify.log" || true; }
-# The process that holds the lock of `--remind` (QLockFile writes its pid first), when it is
-# one of this test's (started on its folder).
-remind_holder() {
-  local pid
-  pid=$(head -n1 "$home/Data/tevuna-remind.lock" 2>/dev/null || true)
-  [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null &&
-    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "TEVUNA_HOME=$home" && echo "$pid"
-}
-
-# A `--remind` that a window started as it ended is no child of the test: whatever holds the
-# lock then is ended too, on every way out of the test.
-end_resident() {
-  local pid
-  pid=$(remind_holder) || return 0
-  kill "$pid" 2>/dev/null
-  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
-  kill -9 "$pid" 2>/dev/null || true
 }
 trap 'status=$?; end_resident; (exit $status); cleanup' EXIT
 
