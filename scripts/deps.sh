@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libqt6svg6-dev qt6-image-formats-plugins
   libgl-dev libvulkan-dev
-  libsqlite3-dev libx11-dev libfontconfig-dev libical-dev
+  libsqlite3-dev libx11-dev libfontconfig-dev libical-dev qtkeychain-qt6-dev
   xvfb xauth
   fonts-noto-cjk fonts-dejavu-core qt6-translations-l10n
   libglib2.0-bin
@@ -27,6 +27,8 @@ if [ "${1:-}" = --tests ]; then
     python3-icalendar
     # a real notification daemon for the reminders
     dunst
+    # real CalDAV servers, a second CalDAV client and a secret store for the sync
+    radicale xandikos python3-caldav gnome-keyring libsecret-tools openssl
   )
 fi
 

@@ -119,6 +119,43 @@ public:
     bool reminderShown(qint64 id, const QDate &occurrence, bool *shown, QString *error = nullptr);
     bool markReminderShown(qint64 id, const QDate &occurrence, QString *error = nullptr);
 
+    // Sync with a calendar server. While it is on, triggers in the file put every change of a
+    // memo (key: the date key) or a yearly day (key: "yearly:" and its id) into SyncOutbox in
+    // the same transaction as the change, whoever makes it, so nothing waits only in memory.
+    // SyncSetting holds the account's plain settings (never the password), SyncState the
+    // resource each key was last synced as.
+    bool syncTracking(bool *on, QString *error = nullptr);
+    // Turns it on (everything stored is queued once) or off (outbox and states forgotten).
+    bool setSyncTracking(bool on, QString *error = nullptr);
+    bool syncSetting(const QString &name, QString *value, QString *error = nullptr);
+    bool setSyncSetting(const QString &name, const QString &value, QString *error = nullptr);
+
+    struct OutboxEntry {
+        QString key;
+        qint64 change = 0; // grows with every change of the key
+    };
+    bool syncOutbox(std::vector<OutboxEntry> *entries, QString *error = nullptr);
+    bool syncPendingCount(int *count, QString *error = nullptr);
+    // Drops the entry unless the key changed again since it was read.
+    bool clearOutboxEntry(const OutboxEntry &entry, QString *error = nullptr);
+
+    struct SyncState {
+        QString key;
+        QString href;
+        QByteArray etag;
+    };
+    bool syncStates(std::vector<SyncState> *states, QString *error = nullptr);
+    bool setSyncState(const SyncState &state, QString *error = nullptr);
+    bool removeSyncState(const QString &key, QString *error = nullptr);
+    // The key's state and the sync token in one transaction (an empty token is left alone).
+    bool recordSynced(const std::vector<SyncState> &states, const QStringList &removedKeys,
+                      const QString &token, QString *error = nullptr);
+
+    // A memo that came from the server: written like saveMemoDataIf, but not queued to go
+    // back up, and with the key's state set in the same transaction.
+    SaveOutcome saveSyncedMemo(const QString &dateKey, const QByteArray &document,
+                               const std::optional<QByteArray> &expected, const SyncState &state);
+
 private:
     void close();
     static int waitForLock(void *self, int tries);
