@@ -6,8 +6,8 @@ bench=$1
 dir=$(mktemp -d)
 trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; rm -rf "$dir"' EXIT
 printf 'bench:secret\n' > "$dir/users"
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-python3 -m radicale --storage-filesystem-folder="$dir/storage" --auth-type=htpasswd \
+port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+/usr/bin/python3 -m radicale --storage-filesystem-folder="$dir/storage" --auth-type=htpasswd \
   --auth-htpasswd-filename="$dir/users" --auth-htpasswd-encryption=plain \
   --server-hosts="127.0.0.1:$port" >"$dir/log" 2>&1 &
 server=$!

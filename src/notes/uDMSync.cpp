@@ -116,7 +116,6 @@ bool TDM::setSyncTracking(bool on, QString *error)
         return inTransaction(m_db, kDropTriggers, error);
     }
     const QByteArray sql = QByteArray(kSyncSchema) + kSyncTriggers + kQueueEverything;
-    ++m_writes;
     return inTransaction(m_db, sql.constData(), error);
 }
 
