@@ -534,6 +534,16 @@ bool CalDavClient::makeCalendar(const QString &name, CalendarInfo *created)
     return true;
 }
 
+namespace {
+QByteArray syncBody(const QByteArray &token)
+{
+    return kXmlHead + "<D:sync-collection xmlns:D=\"DAV:\"><D:sync-token>" +
+           xmlEscaped(QString::fromUtf8(token)) +
+           "</D:sync-token><D:sync-level>1</D:sync-level><D:prop><D:getetag/></D:prop>"
+           "</D:sync-collection>";
+}
+} // namespace
+
 bool CalDavClient::syncCollection(const QUrl &calendar, const QByteArray &token, Changes *changes)
 {
     d->failure = {};
@@ -543,11 +553,7 @@ bool CalDavClient::syncCollection(const QUrl &calendar, const QByteArray &token,
     QHash<QString, size_t> changedAt;
     QByteArray next = token;
     for (int round = 0; round < kMaxSyncRounds; ++round) {
-        const QByteArray body =
-            kXmlHead + "<D:sync-collection xmlns:D=\"DAV:\"><D:sync-token>" +
-            xmlEscaped(QString::fromUtf8(next)) +
-            "</D:sync-token><D:sync-level>1</D:sync-level><D:prop><D:getetag/></D:prop>"
-            "</D:sync-collection>";
+        const QByteArray body = syncBody(next);
         Answer answer;
         if (!d->report(url, 0, body, &answer))
             return false;
@@ -559,6 +565,15 @@ bool CalDavClient::syncCollection(const QUrl &calendar, const QByteArray &token,
                                     answer.status < 500 && answer.status != 401;
             if (precondition || staleToken)
                 return d->fail(Kind::InvalidToken, url, answer.status);
+            // Some break down on a token they do not know (Xandikos: 500). Whether it was the
+            // token shows when the same report from the start succeeds.
+            if (answer.status >= 500 && !next.isEmpty()) {
+                Answer probe;
+                if (!d->report(url, 0, syncBody({}), &probe))
+                    return false;
+                if (probe.status == 207)
+                    return d->fail(Kind::InvalidToken, url, answer.status);
+            }
             return d->failByStatus(answer);
         }
         dav::Multistatus ms;
