@@ -44,7 +44,8 @@ protected:
     {
         QString error;
         ASSERT_TRUE(server.start(&error)) << error.toStdString();
-        ASSERT_TRUE(client.makeCalendar(kName, &calendar)) << why(client);
+        client = std::make_unique<CalDavClient>(server.account());
+        ASSERT_TRUE(client->makeCalendar(kName, &calendar)) << why(*client);
     }
     QString href(const QString &date) const
     {
@@ -53,17 +54,17 @@ protected:
     QByteArray putNew(const QString &date, const QString &text)
     {
         QByteArray etag;
-        EXPECT_TRUE(client.put(calendar.url, href(date),
-                               icsOf(QStringLiteral("memo-%1@tevuna").arg(date), date, text), {},
-                               &etag))
-            << why(client);
+        EXPECT_TRUE(client->put(calendar.url, href(date),
+                                icsOf(QStringLiteral("memo-%1@tevuna").arg(date), date, text), {},
+                                &etag))
+            << why(*client);
         return etag;
     }
     // The current ETag of a resource, as a listing gives it.
     QByteArray etagOf(const QString &href)
     {
         std::vector<Resource> all;
-        EXPECT_TRUE(client.listEtags(calendar.url, &all)) << why(client);
+        EXPECT_TRUE(client->listEtags(calendar.url, &all)) << why(*client);
         for (const Resource &r : all)
             if (r.href == href)
                 return r.etag;
@@ -71,7 +72,7 @@ protected:
     }
 
     DavServer server{GetParam()};
-    CalDavClient client{server.account()};
+    std::unique_ptr<CalDavClient> client;
     CalendarInfo calendar;
 };
 
@@ -82,7 +83,7 @@ TEST_P(OnServer, FindsTheCalendarItMadeByTheServerAddressAndByItsOwn)
     EXPECT_TRUE(calendar.syncCollection);
 
     std::vector<CalendarInfo> found;
-    ASSERT_TRUE(client.discover(&found)) << why(client);
+    ASSERT_TRUE(client->discover(&found)) << why(*client);
     const auto made = std::find_if(found.begin(), found.end(),
                                    [&](const CalendarInfo &c) { return c.url == calendar.url; });
     ASSERT_NE(made, found.end()) << calendar.url.toString().toStdString();
@@ -106,21 +107,21 @@ TEST_P(OnServer, WritesAndRemovesOnlyOverWhatItLastSaw)
     QByteArray etag;
     const QByteArray ics = icsOf(QStringLiteral("memo-20260301@tevuna"), QStringLiteral("20260301"),
                                  QStringLiteral("另一台机器"));
-    EXPECT_FALSE(client.put(calendar.url, memo, ics, {}, &etag)) << "a second new one";
-    EXPECT_EQ(client.failure().kind, Kind::Precondition);
-    EXPECT_EQ(client.failure().status, 412);
-    EXPECT_TRUE(client.failure().message.contains(QStringLiteral("127.0.0.1")));
+    EXPECT_FALSE(client->put(calendar.url, memo, ics, {}, &etag)) << "a second new one";
+    EXPECT_EQ(client->failure().kind, Kind::Precondition);
+    EXPECT_EQ(client->failure().status, 412);
+    EXPECT_TRUE(client->failure().message.contains(QStringLiteral("127.0.0.1")));
 
-    EXPECT_FALSE(client.put(calendar.url, memo, ics, "\"stale\"", &etag));
-    EXPECT_EQ(client.failure().kind, Kind::Precondition);
-    ASSERT_TRUE(client.put(calendar.url, memo, ics, stored, &etag)) << why(client);
+    EXPECT_FALSE(client->put(calendar.url, memo, ics, "\"stale\"", &etag));
+    EXPECT_EQ(client->failure().kind, Kind::Precondition);
+    ASSERT_TRUE(client->put(calendar.url, memo, ics, stored, &etag)) << why(*client);
     const QByteArray now = etag.isEmpty() ? etagOf(memo) : etag;
     EXPECT_NE(now, stored);
 
-    EXPECT_FALSE(client.remove(calendar.url, memo, stored)) << "removed over a change";
-    EXPECT_EQ(client.failure().kind, Kind::Precondition);
-    EXPECT_TRUE(client.remove(calendar.url, memo, now)) << why(client);
-    EXPECT_TRUE(client.remove(calendar.url, memo, now)) << "already gone counts as removed";
+    EXPECT_FALSE(client->remove(calendar.url, memo, stored)) << "removed over a change";
+    EXPECT_EQ(client->failure().kind, Kind::Precondition);
+    EXPECT_TRUE(client->remove(calendar.url, memo, now)) << why(*client);
+    EXPECT_TRUE(client->remove(calendar.url, memo, now)) << "already gone counts as removed";
     EXPECT_TRUE(etagOf(memo).isEmpty());
 }
 
@@ -129,7 +130,7 @@ TEST_P(OnServer, TellsChangesSinceItsTokenAndGivesTheData)
     putNew(QStringLiteral("20260301"), QStringLiteral("一"));
     putNew(QStringLiteral("20260302"), QStringLiteral("二"));
     CalDavClient::Changes all;
-    ASSERT_TRUE(client.syncCollection(calendar.url, {}, &all)) << why(client);
+    ASSERT_TRUE(client->syncCollection(calendar.url, {}, &all)) << why(*client);
     ASSERT_EQ(all.changed.size(), 2u);
     EXPECT_TRUE(all.removed.isEmpty());
     ASSERT_FALSE(all.token.isEmpty());
@@ -141,16 +142,16 @@ TEST_P(OnServer, TellsChangesSinceItsTokenAndGivesTheData)
         (r.href == one ? etagOne : etagTwo) = r.etag;
     ASSERT_FALSE(etagOne.isEmpty());
     QByteArray changed;
-    ASSERT_TRUE(client.put(calendar.url, one,
-                           icsOf(QStringLiteral("memo-20260301@tevuna"), QStringLiteral("20260301"),
-                                 QStringLiteral("一改")),
-                           etagOne, &changed))
-        << why(client);
-    ASSERT_TRUE(client.remove(calendar.url, two, etagTwo)) << why(client);
+    ASSERT_TRUE(client->put(calendar.url, one,
+                            icsOf(QStringLiteral("memo-20260301@tevuna"),
+                                  QStringLiteral("20260301"), QStringLiteral("一改")),
+                            etagOne, &changed))
+        << why(*client);
+    ASSERT_TRUE(client->remove(calendar.url, two, etagTwo)) << why(*client);
     putNew(QStringLiteral("20260303"), QStringLiteral("三"));
 
     CalDavClient::Changes since;
-    ASSERT_TRUE(client.syncCollection(calendar.url, all.token, &since)) << why(client);
+    ASSERT_TRUE(client->syncCollection(calendar.url, all.token, &since)) << why(*client);
     QStringList changedHrefs;
     for (const Resource &r : since.changed)
         changedHrefs << r.href;
@@ -160,19 +161,19 @@ TEST_P(OnServer, TellsChangesSinceItsTokenAndGivesTheData)
     EXPECT_NE(since.token, all.token);
 
     std::vector<Resource> listed;
-    ASSERT_TRUE(client.listEtags(calendar.url, &listed)) << why(client);
+    ASSERT_TRUE(client->listEtags(calendar.url, &listed)) << why(*client);
     EXPECT_EQ(listed.size(), 2u);
 
     std::vector<Resource> got;
-    ASSERT_TRUE(client.multiget(calendar.url, {one, two}, &got)) << why(client);
+    ASSERT_TRUE(client->multiget(calendar.url, {one, two}, &got)) << why(*client);
     ASSERT_EQ(got.size(), 1u) << "the removed one is left out";
     EXPECT_EQ(got[0].href, one);
     EXPECT_FALSE(got[0].etag.isEmpty());
     EXPECT_TRUE(QString::fromUtf8(got[0].data).contains(QStringLiteral("一改")));
 
     CalDavClient::Changes none;
-    EXPECT_FALSE(client.syncCollection(calendar.url, "http://example.org/no-such-token", &none));
-    EXPECT_EQ(client.failure().kind, Kind::InvalidToken) << why(client);
+    EXPECT_FALSE(client->syncCollection(calendar.url, "http://example.org/no-such-token", &none));
+    EXPECT_EQ(client->failure().kind, Kind::InvalidToken) << why(*client);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sync, OnServer,
@@ -381,6 +382,33 @@ TEST_F(FromTheFake, AStopEndsTheRequestUnderWay)
     stopper.join();
     EXPECT_EQ(client.failure().kind, Kind::Stopped);
     EXPECT_LT(clock.elapsed(), 10000) << "ended by the stop, not by the server";
+}
+
+TEST(CalDavAccount, AServerKilledIsOfflineAndServesTheSameCalendarWhenBack)
+{
+    DavServer server(DavServer::Kind::Radicale);
+    QString error;
+    ASSERT_TRUE(server.start(&error)) << error.toStdString();
+    CalDavClient client(server.account());
+    CalendarInfo calendar;
+    ASSERT_TRUE(client.makeCalendar(kName, &calendar)) << why(client);
+    QByteArray etag;
+    ASSERT_TRUE(client.put(calendar.url, QStringLiteral("memo-20260301@tevuna.ics"),
+                           icsOf(QStringLiteral("memo-20260301@tevuna"), QStringLiteral("20260301"),
+                                 QStringLiteral("留着")),
+                           {}, &etag))
+        << why(client);
+
+    server.kill();
+    std::vector<Resource> listed;
+    EXPECT_FALSE(client.listEtags(calendar.url, &listed));
+    EXPECT_EQ(client.failure().kind, Kind::Offline) << why(client);
+
+    ASSERT_TRUE(server.start(&error)) << error.toStdString();
+    ASSERT_TRUE(client.listEtags(calendar.url, &listed)) << why(client);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].href,
+              resourceHref(calendar.url, QStringLiteral("memo-20260301@tevuna.ics")));
 }
 
 TEST(CalDavAccount, AServerNotRunningIsOffline)

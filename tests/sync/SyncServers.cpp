@@ -80,6 +80,21 @@ bool DavServer::start(QString *error)
     QString ignored;
     if (error == nullptr)
         error = &ignored;
+    // Another test may take the port between its choice and the server's start: the first
+    // start tries others; a restart keeps the address its clients know.
+    for (int attempt = 0;; ++attempt) {
+        if (launch(error)) {
+            m_started = true;
+            return true;
+        }
+        if (m_started || attempt == 2)
+            return false;
+        m_port = freePort();
+    }
+}
+
+bool DavServer::launch(QString *error)
+{
     if (!m_dir.isValid()) {
         *error = QStringLiteral("no temporary folder");
         return false;

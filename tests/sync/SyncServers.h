@@ -31,6 +31,7 @@ public:
     void useTls() { m_tls = true; }
 
     // Starts it and waits until it listens; false with the reason (its own output) otherwise.
+    // Its address is known from the first start on.
     bool start(QString *error);
     // Ends it and waits; its storage stays, and start() takes it up again on the same port.
     void stop();
@@ -48,12 +49,14 @@ public:
     QString folder() const { return m_dir.path(); }
 
 private:
+    bool launch(QString *error);
     bool makeCertificate(QString *error);
 
     Kind m_kind;
     int m_port;
     QTemporaryDir m_dir;
     bool m_tls = false;
+    bool m_started = false;
     QString m_user;
     QString m_password;
     QString m_fingerprint;
