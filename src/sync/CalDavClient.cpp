@@ -156,7 +156,7 @@ struct CalDavClient::Private {
         failure = Failure{kind, status, messageOf(kind, url.host(), status), fingerprint};
         return false;
     }
-    // The failure an HTTP status means; `wanted` statuses are none.
+    // The failure an answer with any status but the one wanted means.
     bool failByStatus(const Answer &answer)
     {
         const int status = answer.status;

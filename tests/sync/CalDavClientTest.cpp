@@ -411,6 +411,31 @@ TEST(CalDavAccount, AServerKilledIsOfflineAndServesTheSameCalendarWhenBack)
               resourceHref(calendar.url, QStringLiteral("memo-20260301@tevuna.ics")));
 }
 
+TEST(CalDavAccount, WorksOnAThreadOtherThanTheOneItStartedOn)
+{
+    DavServer server(DavServer::Kind::Radicale);
+    QString error;
+    ASSERT_TRUE(server.start(&error)) << error.toStdString();
+    CalDavClient client(server.account());
+    CalendarInfo calendar;
+    ASSERT_TRUE(client.makeCalendar(kName, &calendar)) << why(client);
+    bool written = false;
+    std::vector<Resource> listed;
+    std::thread worker([&] {
+        QByteArray etag;
+        written = client.put(calendar.url, QStringLiteral("memo-20260302@tevuna.ics"),
+                             icsOf(QStringLiteral("memo-20260302@tevuna"),
+                                   QStringLiteral("20260302"), QStringLiteral("后台")),
+                             {}, &etag) &&
+                  client.listEtags(calendar.url, &listed);
+    });
+    worker.join();
+    EXPECT_TRUE(written) << why(client);
+    EXPECT_EQ(listed.size(), 1u);
+    ASSERT_TRUE(client.listEtags(calendar.url, &listed)) << why(client);
+    EXPECT_EQ(listed.size(), 1u);
+}
+
 TEST(CalDavAccount, AServerNotRunningIsOffline)
 {
     const QUrl url(QStringLiteral("http://127.0.0.1:%1/cal/").arg(test::freePort()));
