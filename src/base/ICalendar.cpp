@@ -377,6 +377,21 @@ void addText(icalcomponent *c, icalproperty *(*make)(const char *), const QStrin
 
 } // namespace
 
+QString ruleTextOf(const Recurrence &rule)
+{
+    return ruleText(rule);
+}
+
+std::optional<Recurrence> recurrenceFromText(const QString &text)
+{
+    quietLibrary();
+    const QByteArray bytes = text.toUtf8();
+    const icalrecurrencetype r = icalrecurrencetype_from_string(bytes.constData());
+    if (r.freq == ICAL_NO_RECURRENCE)
+        return std::nullopt;
+    return recurrenceOf(r);
+}
+
 QString Event::extraValue(const QByteArray &name) const
 {
     for (const auto &[n, value] : extra) {
@@ -490,6 +505,14 @@ void Writer::add(const Event &event, const QDateTime &stamp)
                 ("RRULE:" + ruleText(*event.rule)).toUtf8().constData())};
             rule && icalproperty_isa(rule.get()) == ICAL_RRULE_PROPERTY)
             icalcomponent_add_property(c.get(), rule.release());
+    }
+    for (const QDate &date : event.moreDates) {
+        icaldatetimeperiodtype rdate{};
+        rdate.time = dateValue(date);
+        rdate.period = icalperiodtype_null_period();
+        icalproperty *p = icalproperty_new_rdate(rdate);
+        icalproperty_add_parameter(p, icalparameter_new_value(ICAL_VALUE_DATE));
+        icalcomponent_add_property(c.get(), p);
     }
     if (event.transparent)
         icalcomponent_add_property(c.get(), icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));

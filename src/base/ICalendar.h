@@ -51,6 +51,8 @@ struct Event {
     // X-APPLE-OMIT-YEAR on DTSTART: the start's year only stands in for an unknown one.
     bool startYearOmitted = false;
     std::optional<Recurrence> rule;
+    // RDATE: further days of the event, written only (for servers that refuse a rule).
+    QList<QDate> moreDates;
     // The first alarm with a trigger relative to the event.
     std::optional<Alarm> alarm;
     // TRANSP:TRANSPARENT: a note on the day, not time taken.
@@ -60,6 +62,11 @@ struct Event {
 
     QString extraValue(const QByteArray &name) const;
 };
+
+// A rule as RRULE writes it ("RSCALE=CHINESE;FREQ=YEARLY;…"), and back; nothing for a text
+// that is no rule.
+QString ruleTextOf(const Recurrence &rule);
+std::optional<Recurrence> recurrenceFromText(const QString &text);
 
 struct Calendar {
     bool ok = false; // false: the bytes are not an iCalendar file

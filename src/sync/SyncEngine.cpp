@@ -95,11 +95,23 @@ QByteArray memoCalendar(const QString &key, const QByteArray &document)
     return writer.finish();
 }
 
-QByteArray yearlyCalendar(const yearly::YearlyDay &day)
+// For a server that refuses the rule (one without RFC 7529 refuses RSCALE=CHINESE), the days
+// themselves, up to the calendar's last year, with the rule beside them for us to read back.
+const QByteArray kRuleProperty = "X-TEVUNA-RRULE";
+
+QByteArray yearlyCalendar(const yearly::YearlyDay &day, bool ruleAsDates)
 {
     ical::Writer writer(QStringLiteral("Tevuna记事"));
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    writer.add(yearly::eventOf(day, now.toLocalTime().date().year()), now);
+    ical::Event event = yearly::eventOf(day, now.toLocalTime().date().year());
+    if (ruleAsDates && event.rule && event.start.isValid()) {
+        event.extra.append({kRuleProperty, ical::ruleTextOf(*event.rule)});
+        event.rule.reset();
+        for (const yearly::Occurrence &occurrence :
+             yearly::occurrencesBetween(day, event.start.addDays(1), kLastDate))
+            event.moreDates.append(occurrence.date);
+    }
+    writer.add(event, now);
     return writer.finish();
 }
 
@@ -406,7 +418,9 @@ bool Round::applyFromServer(const Resource &resource)
         qCInfo(lcNotes) << "sync: not an event" << resource.href;
         return true;
     }
-    const ical::Event &event = calendar.events.front();
+    ical::Event event = calendar.events.front();
+    if (!event.rule)
+        event.rule = ical::recurrenceFromText(event.extraValue(kRuleProperty));
     if (event.rule)
         return applyYearly(event, resource);
     // Ours: the UID names the date, whichever date another client moved the event to.
@@ -633,9 +647,10 @@ bool Round::pushYearly(const TDM::OutboxEntry &entry)
     const QString href =
         hasState ? known->href : hrefOf(m_calendar, fileNameOfUid(yearly::uidOf(*day)));
     QByteArray etag = hasState ? known->etag : QByteArray();
+    bool ruleAsDates = false;
     for (int attempt = 0; attempt < 3; ++attempt) {
         QByteArray newEtag;
-        if (m_client.put(m_calendar, href, yearlyCalendar(*day), etag, &newEtag)) {
+        if (m_client.put(m_calendar, href, yearlyCalendar(*day, ruleAsDates), etag, &newEtag)) {
             const TDM::SyncState state{entry.key, href, newEtag};
             if (!m_dm.setSyncState(state, &error) || !m_dm.clearOutboxEntry(entry, &error))
                 return dbFailed(error);
@@ -647,6 +662,11 @@ bool Round::pushYearly(const TDM::OutboxEntry &entry)
         const Failure::Kind kind = m_client.failure().kind;
         if (kind == Failure::Kind::NotFound) {
             etag.clear();
+            continue;
+        }
+        // Refused, or a server that breaks down on the rule (Xandikos answers 500).
+        if ((kind == Failure::Kind::Protocol || kind == Failure::Kind::Server) && !ruleAsDates) {
+            ruleAsDates = true;
             continue;
         }
         if (kind != Failure::Kind::Precondition)

@@ -24,7 +24,8 @@ struct Settings {
     QUrl calendar;
     QString calendarName;
     QStringList trustedCertificates;
-    bool configured() const { return !server.isEmpty() && !user.isEmpty() && calendar.isValid(); }
+    // A server without users (one on this machine) needs no user name.
+    bool configured() const { return server.isValid() && calendar.isValid(); }
 };
 bool readSettings(TDM &dm, Settings *settings, QString *error = nullptr);
 // Stores the account and starts keeping the outbox; a different calendar than before starts

@@ -262,8 +262,8 @@ TEST_P(Sync, AYearlyDayGoesToTheOtherFolderAndItsRemovalToo)
 INSTANTIATE_TEST_SUITE_P(OnRealServers, Sync,
                          ::testing::Values(test::DavServer::Kind::Radicale,
                                            test::DavServer::Kind::Xandikos),
-                         [](const auto &info) {
-                             return info.param == test::DavServer::Kind::Radicale
+                         [](const auto &param) {
+                             return param.param == test::DavServer::Kind::Radicale
                                         ? std::string("Radicale")
                                         : std::string("Xandikos");
                          });
