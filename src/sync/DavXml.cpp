@@ -2,6 +2,8 @@
 
 #include <QXmlStreamReader>
 
+#include <algorithm>
+
 namespace tevuna::sync::dav {
 
 namespace {
@@ -161,6 +163,27 @@ bool readResponse(QXmlStreamReader &r, const QUrl &base, Response *response)
     return true;
 }
 
+// RFC 3986 5.2.4, keeping empty segments: "/a/./b/../c/" is "/a/c/".
+QString withoutDotSegments(const QString &path)
+{
+    const QStringList parts = path.split(QLatin1Char('/'));
+    QStringList kept;
+    // The first part is what comes before the leading '/', if there is one.
+    for (qsizetype i = path.startsWith(QLatin1Char('/')) ? 1 : 0; i < parts.size(); ++i) {
+        const bool last = i == parts.size() - 1;
+        if (parts[i] == QLatin1StringView("..")) {
+            if (!kept.isEmpty())
+                kept.removeLast();
+        } else if (parts[i] != QLatin1StringView(".")) {
+            kept << parts[i];
+            continue;
+        }
+        if (last)
+            kept << QString();
+    }
+    return QLatin1Char('/') + kept.join(QLatin1Char('/'));
+}
+
 } // namespace
 
 bool parseMultistatus(const QByteArray &xml, const QUrl &base, Multistatus *out)
@@ -196,11 +219,18 @@ bool namesPrecondition(const QByteArray &xml, QStringView name)
 
 QString canonicalPath(const QString &href, const QUrl &base)
 {
-    const QUrl url = base.resolved(QUrl(href, QUrl::TolerantMode));
-    QString path = url.path(QUrl::FullyDecoded);
-    if (!path.startsWith(QLatin1Char('/')))
-        path.prepend(QLatin1Char('/'));
-    return QString::fromLatin1(QUrl::toPercentEncoding(path, "/"));
+    QString path;
+    if (href.startsWith(QLatin1Char('/'))) {
+        // Read as a path, never as a URL: "//x" is a path here, not a host.
+        const auto end = std::find_if(href.begin(), href.end(), [](QChar c) {
+            return c == QLatin1Char('?') || c == QLatin1Char('#');
+        });
+        path = QUrl::fromPercentEncoding(QStringView(href.begin(), end).toUtf8());
+    } else {
+        const QUrl url(href, QUrl::TolerantMode);
+        path = (url.scheme().isEmpty() ? base.resolved(url) : url).path(QUrl::FullyDecoded);
+    }
+    return QString::fromLatin1(QUrl::toPercentEncoding(withoutDotSegments(path), "/"));
 }
 
 int statusOfLine(QStringView line)

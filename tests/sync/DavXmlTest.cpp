@@ -37,6 +37,15 @@ INSTANTIATE_TEST_SUITE_P(
         Spelling{"EncodedUnreserved", "/c%61l/记事%20memo-20260301%40tevun%61.ics"}),
     [](const auto &p) { return std::string(p.param.name); });
 
+TEST(DavHref, ADoubleSlashIsAPathNotAHost)
+{
+    EXPECT_EQ(dav::canonicalPath(QStringLiteral("//other/cal/a.ics"), kBase),
+              QStringLiteral("//other/cal/a.ics"));
+    EXPECT_EQ(dav::canonicalPath(QStringLiteral("https://dav.example.org//x%3E/"), kBase),
+              QStringLiteral("//x%3E/"));
+    EXPECT_EQ(dav::canonicalPath(QStringLiteral("/a/b/../../../"), kBase), QStringLiteral("/"));
+}
+
 TEST(DavMultistatus, TakesWhatWasFoundAndLeavesWhatWasNot)
 {
     const QByteArray xml = R"(<?xml version="1.0" encoding="utf-8"?>
