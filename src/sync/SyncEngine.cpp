@@ -49,14 +49,6 @@ QString pathKey(const QString &href)
     return QUrl::fromPercentEncoding(href.toUtf8());
 }
 
-QString hrefOf(const QUrl &calendar, const QString &fileName)
-{
-    QString path = calendar.path(QUrl::FullyEncoded);
-    if (!path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
-    return path + fileName;
-}
-
 // A UID as a safe file name on any server.
 QString fileNameOfUid(const QString &uid)
 {
@@ -570,8 +562,9 @@ bool Round::pushMemo(const TDM::OutboxEntry &entry)
         forgetState(key);
         return true;
     }
-    QString href =
-        hasState ? known->href : hrefOf(m_calendar, fileNameOfUid(QStringLiteral("memo-") + key));
+    QString href = hasState
+                       ? known->href
+                       : resourceHref(m_calendar, fileNameOfUid(QStringLiteral("memo-") + key));
     QByteArray etag = hasState ? known->etag : QByteArray();
     QByteArray document = stored;
     qint64 change = entry.change;
@@ -645,7 +638,7 @@ bool Round::pushYearly(const TDM::OutboxEntry &entry)
         return true;
     }
     const QString href =
-        hasState ? known->href : hrefOf(m_calendar, fileNameOfUid(yearly::uidOf(*day)));
+        hasState ? known->href : resourceHref(m_calendar, fileNameOfUid(yearly::uidOf(*day)));
     QByteArray etag = hasState ? known->etag : QByteArray();
     bool ruleAsDates = false;
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -703,7 +696,13 @@ bool Round::run(RoundResult *result)
 {
     m_result = result;
     tell(QStringLiteral("同步中"));
-    return load() && pull() && load() && push();
+    if (!load() || !pull() || !load() || !push())
+        return false;
+    // The token must come after our own writes: a server may leave out of its next answer
+    // a resource made and removed since the token (Xandikos does), and a removal by another
+    // client of what we made would never be seen.
+    const int wrote = m_result->sent + m_result->removed;
+    return wrote == 0 || (load() && pull());
 }
 
 } // namespace
