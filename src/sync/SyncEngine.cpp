@@ -544,18 +544,23 @@ bool Round::pushMemo(const TDM::OutboxEntry &entry)
     const auto known = m_states.constFind(key);
     const bool hasState = known != m_states.cend();
     if (!memodoc::holdsContent(stored)) {
-        if (hasState && !m_client.remove(m_calendar, known->href, known->etag)) {
+        for (int attempt = 0; hasState && attempt < 3; ++attempt) {
+            if (m_client.remove(m_calendar, known->href, known->etag)) {
+                ++m_result->removed;
+                break;
+            }
             if (m_client.failure().kind != Failure::Kind::Precondition)
                 return serverFailed();
-            // Edited there after it was emptied here: the edit is kept.
             Resource resource;
             bool gone = false;
             if (!fetchOne(known->href, &resource, &gone))
                 return false;
-            if (!gone)
+            if (gone)
+                break;
+            // Edited there after it was emptied here: the edit is kept. (The same ETag: the
+            // server had changed nothing, so the removal is tried again.)
+            if (resource.etag != known->etag)
                 return applyFromServer(resource);
-        } else if (hasState) {
-            ++m_result->removed;
         }
         if (!m_dm.removeSyncState(key, &error) || !m_dm.clearOutboxEntry(entry, &error))
             return dbFailed(error);
@@ -596,6 +601,9 @@ bool Round::pushMemo(const TDM::OutboxEntry &entry)
             etag.clear();
             continue;
         }
+        // The same ETag: the server had changed nothing, so the write is tried again.
+        if (resource.etag == etag && !etag.isEmpty())
+            continue;
         const ical::Calendar calendar = ical::parse(resource.data);
         const QByteArray theirs = calendar.ok && !calendar.events.empty()
                                       ? documentOf(calendar.events.front())

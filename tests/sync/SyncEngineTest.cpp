@@ -7,10 +7,13 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -267,5 +270,130 @@ INSTANTIATE_TEST_SUITE_P(OnRealServers, Sync,
                                         ? std::string("Radicale")
                                         : std::string("Xandikos");
                          });
+
+// A round broken at each of its requests in turn, as servers and networks break: whatever
+// happened, the next rounds bring both folders and the server to the same memos, once each.
+class SyncThroughFaults : public ::testing::TestWithParam<const char *>
+{
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(server.start(&error)) << error.toStdString();
+        proxyPort = test::freePort();
+        proxy.start(QStringLiteral("/usr/bin/python3"),
+                    {QStringLiteral(TEVUNA_SYNC_SUPPORT_DIR "/flaky_proxy.py"),
+                     QString::number(proxyPort), QString::number(server.url().port())});
+        ASSERT_TRUE(proxy.waitForStarted());
+        for (int i = 0; i < 100 && control(QStringLiteral("/__count")).isNull(); ++i)
+            QThread::msleep(50);
+    }
+    void TearDown() override
+    {
+        proxy.kill();
+        proxy.waitForFinished();
+    }
+
+    // The proxy's own answer to a control request; null when it does not answer.
+    QString control(const QString &path)
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(proxyPort));
+        if (!socket.waitForConnected(1000))
+            return {};
+        socket.write("GET " + path.toLatin1() + " HTTP/1.1\r\nHost: proxy\r\n\r\n");
+        QByteArray answer;
+        while (
+            !answer.contains("\r\n\r\n") ||
+            answer.size() - answer.indexOf("\r\n\r\n") - 4 <
+                answer.mid(answer.indexOf("Content-Length: ") + 16).split('\r').first().toInt()) {
+            if (!socket.waitForReadyRead(2000))
+                return {};
+            answer += socket.readAll();
+        }
+        return QString::fromLatin1(answer.mid(answer.indexOf("\r\n\r\n") + 4));
+    }
+
+    sync::Account account() const
+    {
+        sync::Account through = server.account();
+        through.server.setPort(proxyPort);
+        return through;
+    }
+    sync::RoundResult round(Side &side, const sync::Settings &settings)
+    {
+        sync::CalDavClient client(account());
+        client.setTimeout(500);
+        sync::SyncEngine engine(*side.dm, client, settings);
+        return engine.run();
+    }
+
+    test::TempHome home;
+    test::DavServer server{test::DavServer::Kind::Radicale};
+    QProcess proxy;
+    int proxyPort = 0;
+};
+
+TEST_P(SyncThroughFaults, EveryRequestOfARoundMayFailAndTheNextRoundsLoseAndDoubleNothing)
+{
+    const QString kind = QString::fromLatin1(GetParam());
+    const QString d1 = QStringLiteral("20261201"), d2 = QStringLiteral("20261202"),
+                  d3 = QStringLiteral("20261203"), d4 = QStringLiteral("20261204");
+    // The first time through without a fault, to count the round's requests.
+    int requests = 0;
+    for (int at = 0; at <= requests; ++at) {
+        SCOPED_TRACE(QStringLiteral("%1 at request %2").arg(kind).arg(at).toStdString());
+        Side a, b;
+        sync::CalDavClient maker(account());
+        std::vector<sync::CalendarInfo> calendars;
+        sync::CalendarInfo made;
+        ASSERT_TRUE(maker.discover(&calendars) && maker.makeCalendar(QStringLiteral("t"), &made))
+            << maker.failure().message.toStdString();
+        sync::Settings settings;
+        settings.server = account().server;
+        settings.user = server.user();
+        settings.calendar = made.url;
+        ASSERT_TRUE(sync::writeSettings(*a.dm, settings) && sync::writeSettings(*b.dm, settings));
+        a.write(d1, QStringLiteral("一"));
+        a.write(d2, QStringLiteral("二"));
+        a.write(d3, QStringLiteral("三"));
+        ASSERT_TRUE(round(a, settings).ok);
+        ASSERT_TRUE(round(b, settings).ok);
+        b.write(d3, QStringLiteral("三，乙改"));
+        ASSERT_TRUE(round(b, settings).ok);
+        a.write(d1, QStringLiteral("一，甲改"));
+        a.write(d2, QString());
+        a.write(d4, QStringLiteral("四"));
+
+        ASSERT_EQ(
+            control(
+                QStringLiteral("/__fault/%1/%2").arg(at ? kind : QStringLiteral("none")).arg(at)),
+            QString());
+        const sync::RoundResult broken = round(a, settings);
+        if (at == 0)
+            requests = control(QStringLiteral("/__count")).toInt();
+        EXPECT_FALSE(broken.message.isEmpty());
+        ASSERT_EQ(control(QStringLiteral("/__fault/none/0")), QString());
+        for (Side *side : {&a, &b, &a}) {
+            const sync::RoundResult result = round(*side, settings);
+            ASSERT_TRUE(result.ok) << result.message.toStdString();
+        }
+        for (const QString &key : {d1, d2, d3, d4})
+            EXPECT_EQ(a.text(key), b.text(key)) << key.toStdString();
+        EXPECT_EQ(a.text(d1), QStringLiteral("一，甲改"));
+        EXPECT_EQ(a.text(d2), QString());
+        EXPECT_EQ(a.text(d3), QStringLiteral("三，乙改"));
+        EXPECT_EQ(a.text(d4), QStringLiteral("四"));
+        bool ok = false;
+        const QStringList events =
+            test::phone(settings.calendar.adjusted(QUrl::None), server.user(), server.password(),
+                        {QStringLiteral("list")}, &ok)
+                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        EXPECT_EQ(events.size(), 3) << events.join(QLatin1Char('|')).toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AtEachRequest, SyncThroughFaults,
+                         ::testing::Values("500", "401", "412", "drop", "cut", "late500", "slow"));
 
 } // namespace
