@@ -3,7 +3,9 @@
 #include "base/Gbk.h"
 #include "notes/RtfCodec.h"
 
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 
 namespace tevuna::memodoc {
 
@@ -49,6 +51,41 @@ QString plainText(const QTextDocument &document)
     // A memo is loaded as it was stored, and an old one may hold what is no character (a plain
     // text memo's four-byte GB18030 sequences can name any): what is read from it is text.
     return rtf::memoCharacters(document.toPlainText());
+}
+
+std::unique_ptr<QTextDocument> decoded(const QByteArray &bytes)
+{
+    auto document = std::make_unique<QTextDocument>();
+    // Reading is not an edit: nothing of it may be undone into another memo.
+    document->setUndoRedoEnabled(false);
+    const bool ok = decode(bytes, document.get());
+    document->setUndoRedoEnabled(true);
+    document->setModified(false);
+    return ok ? std::move(document) : nullptr;
+}
+
+const QString kKeptHere =
+    QStringLiteral("—— 以下是本窗口中的记事（同一天的记事已在别处修改，两份都已保留）——");
+const QString kKeptLocal =
+    QStringLiteral("—— 以下是本机的记事（同一天的记事已在另一处修改并同步过来，两份都已保留）——");
+
+std::unique_ptr<QTextDocument> keptBoth(const QByteArray &theirs, const QByteArray &ours,
+                                        const QString &line)
+{
+    std::unique_ptr<QTextDocument> stored = decoded(theirs);
+    std::unique_ptr<QTextDocument> mine = decoded(ours);
+    if (!mine)
+        return stored;
+    if (!stored || stored->toPlainText().trimmed().isEmpty())
+        return mine;
+    QTextCursor cursor(stored.get());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertBlock();
+    cursor.insertText(line, QTextCharFormat());
+    cursor.insertBlock();
+    cursor.insertFragment(QTextDocumentFragment(mine.get()));
+    stored->setModified(false);
+    return stored;
 }
 
 } // namespace tevuna::memodoc

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
+
+#include <memory>
 
 class QTextDocument;
 
@@ -19,5 +22,15 @@ bool holdsContent(const QByteArray &bytes);
 QString plainText(const QByteArray &bytes);
 // The same for a memo being shown.
 QString plainText(const QTextDocument &document);
+
+// The memo as a document to show: reading it is no edit, so nothing of it can be undone.
+std::unique_ptr<QTextDocument> decoded(const QByteArray &bytes);
+
+// A memo changed in two places at once: the one stored elsewhere (theirs) first, then ours
+// under a line that says where it came from, so that neither text is lost.
+extern const QString kKeptHere;  // ours is the text of this window
+extern const QString kKeptLocal; // ours is this computer's, theirs came from the server
+std::unique_ptr<QTextDocument> keptBoth(const QByteArray &theirs, const QByteArray &ours,
+                                        const QString &line);
 
 } // namespace tevuna::memodoc

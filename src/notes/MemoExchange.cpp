@@ -248,6 +248,19 @@ Stored store(TDM &dm, const QDate &date, const QString &text, QString *error)
 
 } // namespace
 
+QByteArray memoOfText(const QString &text)
+{
+    return fresh(text);
+}
+
+bool addToMemo(TDM &dm, const QDate &date, const QString &text, QString *error)
+{
+    const Stored stored = store(dm, date, text, error);
+    if (stored == Stored::TooLong && error)
+        *error = QStringLiteral("记事太长");
+    return stored != Stored::Failed && stored != Stored::TooLong;
+}
+
 bool readMemos(TDM &dm, std::vector<DatedText> *memos, QString *error)
 {
     memos->clear();
@@ -265,6 +278,30 @@ bool readMemos(TDM &dm, std::vector<DatedText> *memos, QString *error)
     return true;
 }
 
+QString memoUid(const QDate &date)
+{
+    // One UID per date: a calendar that imports the file again updates the event.
+    return QStringLiteral("memo-%1@tevuna").arg(dateKey(date));
+}
+
+ical::Event memoEvent(const DatedText &memo)
+{
+    ical::Event event;
+    event.uid = memoUid(memo.date);
+    event.start = memo.date;
+    event.end = memo.date.addDays(1);
+    event.summary = summaryOf(memo.text);
+    event.description = memo.text;
+    // A memo is a note on the day, not time taken.
+    event.transparent = true;
+    return event;
+}
+
+QString textOfEvent(const ical::Event &event)
+{
+    return eventText(event);
+}
+
 QString markdownName(const QDate &date)
 {
     return date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".md");
@@ -274,18 +311,8 @@ QByteArray calendarFile(const std::vector<DatedText> &memos, const QDateTime &st
                         const std::vector<yearly::YearlyDay> &days)
 {
     ical::Writer writer(QStringLiteral("Tevuna桌面日历记事"));
-    for (const DatedText &memo : memos) {
-        ical::Event event;
-        // One UID per date: a calendar that imports the file again updates the event.
-        event.uid = QStringLiteral("memo-%1@tevuna").arg(dateKey(memo.date));
-        event.start = memo.date;
-        event.end = memo.date.addDays(1);
-        event.summary = summaryOf(memo.text);
-        event.description = memo.text;
-        // A memo is a note on the day, not time taken.
-        event.transparent = true;
-        writer.add(event, stamp);
-    }
+    for (const DatedText &memo : memos)
+        writer.add(memoEvent(memo), stamp);
     const int thisYear = stamp.toLocalTime().date().year();
     for (const yearly::YearlyDay &day : days) {
         if (yearly::isValid(day))

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include "base/ICalendar.h"
 #include "notes/YearlyDays.h"
 
 #include <vector>
@@ -30,6 +31,17 @@ bool readMemos(TDM &dm, std::vector<DatedText> *memos, QString *error);
 // repeating every year.
 QByteArray calendarFile(const std::vector<DatedText> &memos, const QDateTime &stamp,
                         const std::vector<yearly::YearlyDay> &days = {});
+// The event of a dated memo, the same in an export and on a calendar server.
+QString memoUid(const QDate &date);
+ical::Event memoEvent(const DatedText &memo);
+// The text an event brings to the memo of its date: its description, after its summary when
+// that is not already the description's first line.
+QString textOfEvent(const ical::Event &event);
+// A memo document holding the plain text, as the memo box stores it.
+QByteArray memoOfText(const QString &text);
+// The text into the date's memo as an import puts it there: the memo when there is none, else
+// added at its end unless it holds the text already.
+bool addToMemo(TDM &dm, const QDate &date, const QString &text, QString *error);
 // "2026-12-12.md"
 QString markdownName(const QDate &date);
 

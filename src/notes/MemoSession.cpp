@@ -11,38 +11,6 @@ namespace tevuna {
 
 namespace {
 
-std::unique_ptr<QTextDocument> decoded(const QByteArray &bytes)
-{
-    auto document = std::make_unique<QTextDocument>();
-    // Reading is not an edit: nothing of it may be undone into another memo.
-    document->setUndoRedoEnabled(false);
-    const bool ok = memodoc::decode(bytes, document.get());
-    document->setUndoRedoEnabled(true);
-    document->setModified(false);
-    return ok ? std::move(document) : nullptr;
-}
-
-// The memo stored elsewhere first, then ours under a line that says where it came from.
-std::unique_ptr<QTextDocument> mergedMemo(const QByteArray &stored, const QByteArray &ours)
-{
-    std::unique_ptr<QTextDocument> theirs = decoded(stored);
-    std::unique_ptr<QTextDocument> mine = decoded(ours);
-    if (!mine)
-        return theirs;
-    if (!theirs || theirs->toPlainText().trimmed().isEmpty())
-        return mine;
-    QTextCursor cursor(theirs.get());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertBlock();
-    cursor.insertText(
-        QStringLiteral("—— 以下是本窗口中的记事（同一天的记事已在别处修改，两份都已保留）——"),
-        QTextCharFormat());
-    cursor.insertBlock();
-    cursor.insertFragment(QTextDocumentFragment(mine.get()));
-    theirs->setModified(false);
-    return theirs;
-}
-
 QString shownDate(const QString &key)
 {
     const QDate date = QDate::fromString(key, QStringLiteral("yyyyMMdd"));
@@ -60,7 +28,7 @@ MemoSession::Loaded MemoSession::load(const QString &dateKey)
     Loaded out;
     // A memo that could not be saved yet is newer than the stored one.
     if (const auto it = m_pending.constFind(dateKey); it != m_pending.cend()) {
-        out.document = decoded(it->document);
+        out.document = memodoc::decoded(it->document);
         if (out.document) {
             out.document->setModified(true);
             m_baseline = it->baseline;
@@ -72,7 +40,7 @@ MemoSession::Loaded MemoSession::load(const QString &dateKey)
     }
     QByteArray bytes;
     if (m_dm.loadMemoData(dateKey, &bytes))
-        out.document = decoded(bytes);
+        out.document = memodoc::decoded(bytes);
     if (out.document) {
         m_baseline = bytes;
         m_failed = false;
@@ -102,7 +70,8 @@ TDM::SaveResult MemoSession::store(const QString &key, Pending &memo,
     TDM::SaveOutcome outcome = m_dm.saveMemoDataIf(key, memo.document, memo.baseline);
     if (outcome.result != TDM::SaveResult::Conflict)
         return outcome.result;
-    std::unique_ptr<QTextDocument> both = mergedMemo(outcome.stored, memo.document);
+    std::unique_ptr<QTextDocument> both =
+        memodoc::keptBoth(outcome.stored, memo.document, memodoc::kKeptHere);
     memo.document = both ? memodoc::encode(*both) : memo.document;
     memo.baseline = outcome.stored;
     tell(Trouble::Conflict, key);

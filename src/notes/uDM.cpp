@@ -3,6 +3,7 @@
 #include "base/AppFolder.h"
 #include "base/DateText.h"
 #include "base/Log.h"
+#include "notes/uDMSql_p.h"
 
 #include <QFileInfo>
 
@@ -11,6 +12,8 @@
 #include <memory>
 
 namespace tevuna {
+
+using namespace sqlitehelp;
 
 namespace {
 
@@ -41,69 +44,6 @@ constexpr const char *kSelectBetween = "SELECT conIndex, data FROM UserCon WHERE
                                        "?1 AND ?2 ORDER BY conIndex, rowid";
 constexpr const char *kUpdate = "UPDATE UserCon SET data = ?1 WHERE rowid = ?2";
 constexpr const char *kInsert = "INSERT INTO UserCon(conIndex, data) VALUES(?1, ?2)";
-
-struct StatementDeleter {
-    void operator()(sqlite3_stmt *s) const { sqlite3_finalize(s); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
-
-QString lastError(sqlite3 *db)
-{
-    return QString::fromUtf8(sqlite3_errmsg(db));
-}
-
-bool exec(sqlite3 *db, const char *sql, QString *error)
-{
-    char *message = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK)
-        return true;
-    if (error)
-        *error = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
-    sqlite3_free(message);
-    return false;
-}
-
-Statement prepare(sqlite3 *db, const char *sql, QString *error)
-{
-    sqlite3_stmt *raw = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) {
-        if (error)
-            *error = lastError(db);
-        return {};
-    }
-    return Statement(raw);
-}
-
-// A read on the connection, which may not be open.
-Statement prepareOpen(sqlite3 *db, const char *sql, QString *error)
-{
-    if (!db) {
-        if (error)
-            *error = QStringLiteral("database not open");
-        return {};
-    }
-    return prepare(db, sql, error);
-}
-
-// A document column of the current row; a null or zero-length blob is an empty document.
-QByteArray columnBlob(sqlite3_stmt *s, int column)
-{
-    const void *blob = sqlite3_column_blob(s, column);
-    const int size = sqlite3_column_bytes(s, column);
-    return blob && size > 0 ? QByteArray(static_cast<const char *>(blob), size) : QByteArray();
-}
-
-void bindKey(sqlite3_stmt *s, int index, const QString &key)
-{
-    const QByteArray utf8 = key.toUtf8();
-    sqlite3_bind_text(s, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-}
-
-void bindDocument(sqlite3_stmt *s, int index, const QByteArray &document)
-{
-    // A zero-length blob, not NULL: an emptied memo keeps its row with an empty document.
-    sqlite3_bind_blob(s, index, document.constData(), int(document.size()), SQLITE_TRANSIENT);
-}
 
 } // namespace
 
@@ -492,7 +432,7 @@ TDM::SaveOutcome TDM::saveMemoDataIf(const QString &dateKey, const QByteArray &d
 }
 
 TDM::SaveOutcome TDM::save(const QString &dateKey, const QByteArray &document, bool checked,
-                           const std::optional<QByteArray> &expected)
+                           const std::optional<QByteArray> &expected, const SyncState *synced)
 {
     SaveOutcome out;
     if (!m_db) {
@@ -553,6 +493,8 @@ TDM::SaveOutcome TDM::save(const QString &dateKey, const QByteArray &document, b
     if (rc != SQLITE_DONE)
         return fail(rc);
     write.reset();
+    if (synced && !writeSyncedState(dateKey, *synced))
+        return fail(sqlite3_errcode(m_db));
     rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         return fail(rc);
@@ -567,36 +509,6 @@ TDM::SaveOutcome TDM::save(const QString &dateKey, const QByteArray &document, b
     out.result = SaveResult::Saved;
     return out;
 }
-
-namespace {
-
-// Whether the database has the table: one of an earlier version has no yearly days.
-bool hasTable(sqlite3 *db, const char *name)
-{
-    Statement s =
-        prepare(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1", nullptr);
-    if (!s)
-        return false;
-    sqlite3_bind_text(s.get(), 1, name, -1, SQLITE_STATIC);
-    return sqlite3_step(s.get()) == SQLITE_ROW;
-}
-
-bool stepDone(sqlite3 *db, sqlite3_stmt *s, QString *error)
-{
-    if (sqlite3_step(s) == SQLITE_DONE)
-        return true;
-    if (error)
-        *error = lastError(db);
-    return false;
-}
-
-QString columnText(sqlite3_stmt *s, int column)
-{
-    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(s, column));
-    return text ? QString::fromUtf8(text, sqlite3_column_bytes(s, column)) : QString();
-}
-
-} // namespace
 
 bool TDM::loadYearlyDays(std::vector<yearly::YearlyDay> *days, QString *error)
 {

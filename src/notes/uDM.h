@@ -161,7 +161,9 @@ private:
     static int waitForLock(void *self, int tries);
     bool addYearlyTables(QString *error);
     SaveOutcome save(const QString &dateKey, const QByteArray &document, bool checked,
-                     const std::optional<QByteArray> &expected);
+                     const std::optional<QByteArray> &expected, const SyncState *synced = nullptr);
+    // Inside a save's transaction: the write came from the server, not from here.
+    bool writeSyncedState(const QString &dateKey, const SyncState &state);
 
     QString m_path;
     sqlite3 *m_db = nullptr;

@@ -1,30 +1,722 @@
 #include "sync/SyncEngine.h"
 
+#include "base/DateText.h"
+#include "base/ICalendar.h"
+#include "base/Log.h"
+#include "notes/MemoDocument.h"
+#include "notes/MemoExchange.h"
+#include "notes/YearlyCalendar.h"
 #include "notes/uDM.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
+#include <QTextDocument>
+
+#include <map>
 
 namespace tevuna::sync {
 
-bool readSettings(TDM &, Settings *, QString *)
+namespace {
+
+// Names of the settings in the notes database.
+const QString kServer = QStringLiteral("server");
+const QString kUser = QStringLiteral("user");
+const QString kCalendar = QStringLiteral("calendar");
+const QString kCalendarName = QStringLiteral("calendarName");
+const QString kTrusted = QStringLiteral("trusted");
+const QString kToken = QStringLiteral("token");
+// Set when the server answered a sync-collection report with a refusal: it lists ETags instead.
+const QString kNoSyncReport = QStringLiteral("noSyncReport");
+
+const QString kYearlyPrefix = QStringLiteral("yearly:");
+// The formatted memo beside its plain text, so that two installations exchange it exactly.
+const QByteArray kRtfProperty = "X-TEVUNA-RTF";
+// How many resources one multiget asks for.
+constexpr int kBatch = 100;
+// The calendar shows the years 1 to 2100: a memo elsewhere could never be opened.
+const QDate kFirstDate(1, 1, 1);
+const QDate kLastDate(2100, 12, 31);
+
+bool isYearlyKey(const QString &key)
 {
-    return false;
+    return key.startsWith(kYearlyPrefix);
 }
-bool writeSettings(TDM &, const Settings &, QString *)
+
+// Hrefs compared as the paths they name, whatever percent-encoding the server chose.
+QString pathKey(const QString &href)
 {
-    return false;
+    return QUrl::fromPercentEncoding(href.toUtf8());
 }
-bool forgetSettings(TDM &, QString *)
+
+QString hrefOf(const QUrl &calendar, const QString &fileName)
 {
-    return false;
+    QString path = calendar.path(QUrl::FullyEncoded);
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return path + fileName;
+}
+
+// A UID as a safe file name on any server.
+QString fileNameOfUid(const QString &uid)
+{
+    QString name;
+    for (const QChar c : uid) {
+        const bool safe = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                          (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || c.isDigit() ||
+                          c == QLatin1Char('-') || c == QLatin1Char('_') || c == QLatin1Char('.');
+        name += safe ? c : QLatin1Char('-');
+    }
+    return name + QStringLiteral(".ics");
+}
+
+QString comparable(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    while (!text.isEmpty() && text.back().isSpace())
+        text.chop(1);
+    return text;
+}
+
+QString memoText(const QByteArray &document)
+{
+    return memodoc::holdsContent(document) ? memodoc::plainText(document) : QString();
+}
+
+QByteArray memoCalendar(const QString &key, const QByteArray &document)
+{
+    exchange::DatedText memo{QDate::fromString(key, QStringLiteral("yyyyMMdd")),
+                             memodoc::plainText(document)};
+    ical::Event event = exchange::memoEvent(memo);
+    event.extra.append({kRtfProperty, QString::fromLatin1(document.toBase64())});
+    ical::Writer writer(QStringLiteral("Tevuna记事"));
+    writer.add(event, QDateTime::currentDateTimeUtc());
+    return writer.finish();
+}
+
+QByteArray yearlyCalendar(const yearly::YearlyDay &day)
+{
+    ical::Writer writer(QStringLiteral("Tevuna记事"));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    writer.add(yearly::eventOf(day, now.toLocalTime().date().year()), now);
+    return writer.finish();
+}
+
+// The memo an event of ours or another client's brings: our formatted memo when its text is
+// still the event's, else the event's text (another client changed it).
+QByteArray documentOf(const ical::Event &event)
+{
+    const QString text = exchange::textOfEvent(event);
+    const QString rtf = event.extraValue(kRtfProperty);
+    if (!rtf.isEmpty()) {
+        const QByteArray stored = QByteArray::fromBase64(rtf.toLatin1());
+        if (comparable(memoText(stored)) == comparable(text))
+            return stored;
+    }
+    return comparable(text).isEmpty() ? QByteArray() : exchange::memoOfText(text);
+}
+
+QString failureLine(const Failure &failure)
+{
+    return QStringLiteral("出错：%1").arg(failure.message);
+}
+
+} // namespace
+
+bool readSettings(TDM &dm, Settings *settings, QString *error)
+{
+    *settings = {};
+    QString server, user, calendar, name, trusted;
+    if (!dm.syncSetting(kServer, &server, error) || !dm.syncSetting(kUser, &user, error) ||
+        !dm.syncSetting(kCalendar, &calendar, error) ||
+        !dm.syncSetting(kCalendarName, &name, error) || !dm.syncSetting(kTrusted, &trusted, error))
+        return false;
+    settings->server = QUrl(server);
+    settings->user = user;
+    settings->calendar = QUrl(calendar);
+    settings->calendarName = name;
+    settings->trustedCertificates = trusted.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    return true;
+}
+
+bool writeSettings(TDM &dm, const Settings &settings, QString *error)
+{
+    Settings before;
+    if (!readSettings(dm, &before, error))
+        return false;
+    bool tracking = false;
+    if (!dm.syncTracking(&tracking, error))
+        return false;
+    // Another calendar knows nothing of what was sent to the last one: everything goes again.
+    if (tracking && before.calendar != settings.calendar) {
+        if (!dm.setSyncTracking(false, error) || !dm.setSyncSetting(kToken, QString(), error))
+            return false;
+        tracking = false;
+    }
+    const bool ok =
+        dm.setSyncSetting(kServer, settings.server.toString(), error) &&
+        dm.setSyncSetting(kUser, settings.user, error) &&
+        dm.setSyncSetting(kCalendar, settings.calendar.toString(), error) &&
+        dm.setSyncSetting(kCalendarName, settings.calendarName, error) &&
+        dm.setSyncSetting(kTrusted, settings.trustedCertificates.join(QLatin1Char(',')), error);
+    return ok && (tracking || dm.setSyncTracking(true, error));
+}
+
+bool forgetSettings(TDM &dm, QString *error)
+{
+    if (!dm.setSyncTracking(false, error))
+        return false;
+    for (const QString &name :
+         {kServer, kUser, kCalendar, kCalendarName, kTrusted, kToken, kNoSyncReport}) {
+        if (!dm.setSyncSetting(name, QString(), error))
+            return false;
+    }
+    return true;
 }
 
 SyncEngine::SyncEngine(TDM &dm, CalDavClient &client, Settings settings)
     : m_dm(dm), m_client(client), m_settings(std::move(settings))
 {}
 
-RoundResult SyncEngine::run(const std::function<void(const QString &)> &)
+namespace {
+
+// One round's work, with what it knows of both sides.
+class Round
+{
+public:
+    Round(TDM &dm, CalDavClient &client, const Settings &settings,
+          const std::function<void(const QString &)> &progress)
+        : m_dm(dm), m_client(client), m_calendar(settings.calendar), m_progress(progress)
+    {}
+
+    bool run(RoundResult *result);
+
+private:
+    bool load();
+    bool pull();
+    bool push();
+    bool applyFromServer(const Resource &resource);
+    bool applyMemo(const QString &key, const Resource &resource, const QByteArray &document);
+    bool applyYearly(const ical::Event &event, const Resource &resource);
+    bool adoptForeign(const ical::Event &event, const Resource &resource);
+    bool removedOnServer(const QString &key);
+    bool pushMemo(const TDM::OutboxEntry &entry);
+    bool pushYearly(const TDM::OutboxEntry &entry);
+    bool fetchOne(const QString &href, Resource *resource, bool *gone);
+    bool dbFailed(const QString &error);
+    bool serverFailed();
+    void forgetState(const QString &key);
+    void tell(const QString &text) const
+    {
+        if (m_progress)
+            m_progress(text);
+    }
+
+    TDM &m_dm;
+    CalDavClient &m_client;
+    QUrl m_calendar;
+    const std::function<void(const QString &)> &m_progress;
+    RoundResult *m_result = nullptr;
+    // What was last synced, by key and by the path of the resource.
+    QHash<QString, TDM::SyncState> m_states;
+    QHash<QString, QString> m_keyOfPath;
+    QSet<QString> m_pending;
+    std::vector<yearly::YearlyDay> m_days;
+};
+
+bool Round::dbFailed(const QString &error)
+{
+    qCWarning(lcNotes) << "sync: database" << error;
+    m_result->failure.kind = Failure::Kind::Protocol;
+    m_result->failure.message = QStringLiteral("记事数据库暂时无法读写（%1）").arg(error);
+    return false;
+}
+
+bool Round::serverFailed()
+{
+    m_result->failure = m_client.failure();
+    return false;
+}
+
+void Round::forgetState(const QString &key)
+{
+    const auto it = m_states.find(key);
+    if (it == m_states.end())
+        return;
+    m_keyOfPath.remove(pathKey(it->href));
+    m_states.erase(it);
+}
+
+bool Round::load()
+{
+    QString error;
+    std::vector<TDM::SyncState> states;
+    std::vector<TDM::OutboxEntry> outbox;
+    if (!m_dm.syncStates(&states, &error) || !m_dm.syncOutbox(&outbox, &error) ||
+        !m_dm.loadYearlyDays(&m_days, &error))
+        return dbFailed(error);
+    m_states.clear();
+    m_keyOfPath.clear();
+    for (TDM::SyncState &state : states) {
+        m_keyOfPath.insert(pathKey(state.href), state.key);
+        m_states.insert(state.key, std::move(state));
+    }
+    m_pending.clear();
+    for (const TDM::OutboxEntry &entry : outbox)
+        m_pending.insert(entry.key);
+    return true;
+}
+
+bool Round::fetchOne(const QString &href, Resource *resource, bool *gone)
+{
+    std::vector<Resource> got;
+    if (!m_client.multiget(m_calendar, {href}, &got))
+        return serverFailed();
+    *gone = got.empty();
+    if (!got.empty())
+        *resource = got.front();
+    return true;
+}
+
+bool Round::applyMemo(const QString &key, const Resource &resource, const QByteArray &document)
+{
+    QByteArray stored;
+    QString error;
+    if (!m_dm.loadMemoData(key, &stored, &error))
+        return dbFailed(error);
+    const TDM::SyncState state{key, resource.href, resource.etag};
+    const bool pending = m_pending.contains(key);
+    const auto remember = [&] {
+        m_states.insert(key, state);
+        m_keyOfPath.insert(pathKey(state.href), key);
+    };
+    if (stored == document ||
+        (pending && comparable(memoText(stored)) == comparable(memoText(document)))) {
+        // The server holds what is here already (our own write, or the same text).
+        if (!m_dm.setSyncState(state, &error))
+            return dbFailed(error);
+        remember();
+        return true;
+    }
+    TDM::SaveOutcome outcome;
+    if (pending && memodoc::holdsContent(stored)) {
+        // Changed on both sides: both texts stay in the memo, which then goes up as the new
+        // version of the server's.
+        std::unique_ptr<QTextDocument> both =
+            memodoc::keptBoth(document, stored, memodoc::kKeptLocal);
+        outcome = m_dm.saveMemoDataIf(key, both ? memodoc::encode(*both) : stored, stored);
+        if (outcome.result == TDM::SaveResult::Saved) {
+            if (!m_dm.setSyncState(state, &error))
+                return dbFailed(error);
+            m_result->bothKept.append(key);
+        }
+    } else {
+        // Not changed here, or emptied here while edited there: the edit is kept.
+        outcome = m_dm.saveSyncedMemo(key, document, stored, state);
+        if (outcome.result == TDM::SaveResult::Saved) {
+            m_pending.remove(key);
+            ++m_result->received;
+        }
+    }
+    // Typed into meanwhile: the next round sees both sides again.
+    if (outcome.result == TDM::SaveResult::Conflict)
+        return true;
+    if (outcome.result != TDM::SaveResult::Saved)
+        return dbFailed(outcome.error);
+    remember();
+    return true;
+}
+
+bool Round::applyYearly(const ical::Event &event, const Resource &resource)
+{
+    std::optional<yearly::YearlyDay> incoming = yearly::dayOf(event);
+    if (!incoming)
+        return true;
+    QString error;
+    yearly::YearlyDay *local = nullptr;
+    for (yearly::YearlyDay &day : m_days) {
+        if (yearly::uidOf(day) == event.uid)
+            local = &day;
+    }
+    if (local) {
+        const QString key = kYearlyPrefix + QString::number(local->id);
+        // Changed here too: this side's version goes up over it.
+        if (m_pending.contains(key))
+            return true;
+        incoming->id = local->id;
+        incoming->uid = local->uid;
+        if (!(yearly::eventOf(*incoming, 2000).description ==
+                  yearly::eventOf(*local, 2000).description &&
+              incoming->name == local->name && incoming->firstYear == local->firstYear &&
+              incoming->remindDaysBefore == local->remindDaysBefore &&
+              incoming->remindMinutes == local->remindMinutes)) {
+            if (!m_dm.saveYearlyDay(&*incoming, &error))
+                return dbFailed(error);
+            *local = *incoming;
+            ++m_result->received;
+        }
+    } else {
+        incoming->id = 0;
+        incoming->uid = event.uid;
+        if (!m_dm.saveYearlyDay(&*incoming, &error))
+            return dbFailed(error);
+        m_days.push_back(*incoming);
+        ++m_result->received;
+    }
+    const QString key = kYearlyPrefix + QString::number(incoming->id);
+    // Written here because it came from there: it does not go back.
+    std::vector<TDM::OutboxEntry> outbox;
+    if (!m_dm.syncOutbox(&outbox, &error))
+        return dbFailed(error);
+    for (const TDM::OutboxEntry &entry : outbox) {
+        if (entry.key == key && !m_dm.clearOutboxEntry(entry, &error))
+            return dbFailed(error);
+    }
+    const TDM::SyncState state{key, resource.href, resource.etag};
+    if (!m_dm.setSyncState(state, &error))
+        return dbFailed(error);
+    m_states.insert(key, state);
+    m_keyOfPath.insert(pathKey(state.href), key);
+    return true;
+}
+
+bool Round::adoptForeign(const ical::Event &event, const Resource &resource)
+{
+    // Another client put an event into this calendar: its text joins the memo of its date
+    // (which then goes up), and the event itself goes, so the day is one event everywhere.
+    if (!event.start.isValid() || event.start < kFirstDate || event.start > kLastDate ||
+        exchange::textOfEvent(event).trimmed().isEmpty())
+        return true;
+    QString error;
+    if (!exchange::addToMemo(m_dm, event.start, exchange::textOfEvent(event), &error))
+        return dbFailed(error);
+    m_pending.insert(dateKey(event.start));
+    ++m_result->received;
+    if (!m_client.remove(m_calendar, resource.href, resource.etag) &&
+        m_client.failure().kind != Failure::Kind::Precondition)
+        return serverFailed();
+    return true;
+}
+
+bool Round::applyFromServer(const Resource &resource)
+{
+    const ical::Calendar calendar = ical::parse(resource.data);
+    if (!calendar.ok || calendar.events.empty()) {
+        qCInfo(lcNotes) << "sync: not an event" << resource.href;
+        return true;
+    }
+    const ical::Event &event = calendar.events.front();
+    if (event.rule)
+        return applyYearly(event, resource);
+    // Ours: the UID names the date, whichever date another client moved the event to.
+    if (event.uid.startsWith(QStringLiteral("memo-")) &&
+        event.uid.endsWith(QStringLiteral("@tevuna"))) {
+        const QString key = event.uid.mid(5, event.uid.size() - 5 - 7);
+        const QDate date = QDate::fromString(key, QStringLiteral("yyyyMMdd"));
+        if (date.isValid() && date >= kFirstDate && date <= kLastDate)
+            return applyMemo(key, resource, documentOf(event));
+    }
+    return adoptForeign(event, resource);
+}
+
+bool Round::removedOnServer(const QString &key)
+{
+    QString error;
+    const bool pending = m_pending.contains(key);
+    if (isYearlyKey(key)) {
+        const qint64 id = key.mid(kYearlyPrefix.size()).toLongLong();
+        // Deleted there, changed here: the change stays and goes up again.
+        if (!pending) {
+            if (!m_dm.deleteYearlyDay(id, &error))
+                return dbFailed(error);
+            std::erase_if(m_days, [id](const yearly::YearlyDay &day) { return day.id == id; });
+            ++m_result->removed;
+        }
+    } else if (!pending) {
+        QByteArray stored;
+        if (!m_dm.loadMemoData(key, &stored, &error))
+            return dbFailed(error);
+        if (!stored.isEmpty()) {
+            const TDM::SaveOutcome outcome =
+                m_dm.saveSyncedMemo(key, QByteArray(), stored, TDM::SyncState{key, {}, {}});
+            if (outcome.result == TDM::SaveResult::Saved)
+                ++m_result->removed;
+            else if (outcome.result != TDM::SaveResult::Conflict)
+                return dbFailed(outcome.error);
+        }
+    }
+    if (!m_dm.removeSyncState(key, &error))
+        return dbFailed(error);
+    forgetState(key);
+    return true;
+}
+
+bool Round::pull()
+{
+    QString token;
+    QString noReport;
+    QString error;
+    if (!m_dm.syncSetting(kToken, &token, &error) ||
+        !m_dm.syncSetting(kNoSyncReport, &noReport, &error))
+        return dbFailed(error);
+    CalDavClient::Changes changes;
+    bool listed = false;
+    if (noReport.isEmpty()) {
+        listed = m_client.syncCollection(m_calendar, token.toUtf8(), &changes);
+        if (!listed && m_client.failure().kind == Failure::Kind::InvalidToken) {
+            token.clear();
+            listed = m_client.syncCollection(m_calendar, QByteArray(), &changes);
+        }
+        if (!listed && m_client.failure().kind == Failure::Kind::Protocol) {
+            // A server without the report: every round compares the ETags instead.
+            if (!m_dm.setSyncSetting(kNoSyncReport, QStringLiteral("1"), &error))
+                return dbFailed(error);
+        } else if (!listed) {
+            return serverFailed();
+        }
+    }
+    bool complete = token.isEmpty();
+    if (!listed) {
+        changes = {};
+        if (!m_client.listEtags(m_calendar, &changes.changed))
+            return serverFailed();
+        complete = true;
+    }
+    tell(QStringLiteral("正在下载"));
+    QStringList wanted;
+    QSet<QString> listedPaths;
+    for (const Resource &resource : changes.changed) {
+        const QString path = pathKey(resource.href);
+        listedPaths.insert(path);
+        const auto known = m_keyOfPath.constFind(path);
+        if (known != m_keyOfPath.cend() && !resource.etag.isEmpty() &&
+            m_states.value(*known).etag == resource.etag)
+            continue;
+        wanted.append(resource.href);
+    }
+    for (qsizetype first = 0; first < wanted.size(); first += kBatch) {
+        std::vector<Resource> resources;
+        if (!m_client.multiget(m_calendar, wanted.mid(first, kBatch), &resources))
+            return serverFailed();
+        for (const Resource &resource : resources) {
+            if (!applyFromServer(resource))
+                return false;
+        }
+    }
+    QStringList gone;
+    for (const QString &href : changes.removed) {
+        const auto known = m_keyOfPath.constFind(pathKey(href));
+        if (known != m_keyOfPath.cend())
+            gone.append(*known);
+    }
+    if (complete) {
+        // A complete listing: what it does not name is gone from the server.
+        for (auto it = m_states.cbegin(); it != m_states.cend(); ++it) {
+            if (!listedPaths.contains(pathKey(it->href)))
+                gone.append(it.key());
+        }
+    }
+    gone.removeDuplicates();
+    for (const QString &key : std::as_const(gone)) {
+        if (!removedOnServer(key))
+            return false;
+    }
+    if (!changes.token.isEmpty() &&
+        !m_dm.recordSynced({}, {}, QString::fromUtf8(changes.token), &error))
+        return dbFailed(error);
+    return true;
+}
+
+bool Round::pushMemo(const TDM::OutboxEntry &entry)
+{
+    const QString &key = entry.key;
+    QString error;
+    QByteArray stored;
+    if (!m_dm.loadMemoData(key, &stored, &error))
+        return dbFailed(error);
+    const auto known = m_states.constFind(key);
+    const bool hasState = known != m_states.cend();
+    if (!memodoc::holdsContent(stored)) {
+        if (hasState && !m_client.remove(m_calendar, known->href, known->etag)) {
+            if (m_client.failure().kind != Failure::Kind::Precondition)
+                return serverFailed();
+            // Edited there after it was emptied here: the edit is kept.
+            Resource resource;
+            bool gone = false;
+            if (!fetchOne(known->href, &resource, &gone))
+                return false;
+            if (!gone)
+                return applyFromServer(resource);
+        } else if (hasState) {
+            ++m_result->removed;
+        }
+        if (!m_dm.removeSyncState(key, &error) || !m_dm.clearOutboxEntry(entry, &error))
+            return dbFailed(error);
+        forgetState(key);
+        return true;
+    }
+    QString href =
+        hasState ? known->href : hrefOf(m_calendar, fileNameOfUid(QStringLiteral("memo-") + key));
+    QByteArray etag = hasState ? known->etag : QByteArray();
+    QByteArray document = stored;
+    qint64 change = entry.change;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QByteArray newEtag;
+        if (m_client.put(m_calendar, href, memoCalendar(key, document), etag, &newEtag)) {
+            const TDM::SyncState state{key, href, newEtag};
+            if (!m_dm.setSyncState(state, &error) || !m_dm.clearOutboxEntry({key, change}, &error))
+                return dbFailed(error);
+            m_states.insert(key, state);
+            m_keyOfPath.insert(pathKey(href), key);
+            ++m_result->sent;
+            return true;
+        }
+        const Failure::Kind kind = m_client.failure().kind;
+        if (kind == Failure::Kind::NotFound) {
+            // Deleted there while edited here: the edit is kept, as a new resource.
+            etag.clear();
+            continue;
+        }
+        if (kind != Failure::Kind::Precondition)
+            return serverFailed();
+        // Changed there since we last saw it, or made there for the same day.
+        Resource resource;
+        bool gone = false;
+        if (!fetchOne(href, &resource, &gone))
+            return false;
+        if (gone) {
+            etag.clear();
+            continue;
+        }
+        const ical::Calendar calendar = ical::parse(resource.data);
+        const QByteArray theirs = calendar.ok && !calendar.events.empty()
+                                      ? documentOf(calendar.events.front())
+                                      : QByteArray();
+        etag = resource.etag;
+        if (comparable(memoText(theirs)) == comparable(memoText(document)))
+            continue;
+        std::unique_ptr<QTextDocument> both =
+            memodoc::keptBoth(theirs, document, memodoc::kKeptLocal);
+        const QByteArray merged = both ? memodoc::encode(*both) : document;
+        const TDM::SaveOutcome outcome = m_dm.saveMemoDataIf(key, merged, document);
+        if (outcome.result == TDM::SaveResult::Conflict)
+            return true; // typed into meanwhile: the next round
+        if (outcome.result != TDM::SaveResult::Saved)
+            return dbFailed(outcome.error);
+        m_result->bothKept.append(key);
+        document = merged;
+        ++change;
+    }
+    return true;
+}
+
+bool Round::pushYearly(const TDM::OutboxEntry &entry)
+{
+    QString error;
+    const qint64 id = entry.key.mid(kYearlyPrefix.size()).toLongLong();
+    const auto day = std::find_if(m_days.cbegin(), m_days.cend(),
+                                  [id](const yearly::YearlyDay &d) { return d.id == id; });
+    const auto known = m_states.constFind(entry.key);
+    const bool hasState = known != m_states.cend();
+    if (day == m_days.cend()) {
+        if (hasState && !m_client.remove(m_calendar, known->href, known->etag) &&
+            m_client.failure().kind != Failure::Kind::Precondition)
+            return serverFailed();
+        if (hasState)
+            ++m_result->removed;
+        if (!m_dm.removeSyncState(entry.key, &error) || !m_dm.clearOutboxEntry(entry, &error))
+            return dbFailed(error);
+        forgetState(entry.key);
+        return true;
+    }
+    const QString href =
+        hasState ? known->href : hrefOf(m_calendar, fileNameOfUid(yearly::uidOf(*day)));
+    QByteArray etag = hasState ? known->etag : QByteArray();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QByteArray newEtag;
+        if (m_client.put(m_calendar, href, yearlyCalendar(*day), etag, &newEtag)) {
+            const TDM::SyncState state{entry.key, href, newEtag};
+            if (!m_dm.setSyncState(state, &error) || !m_dm.clearOutboxEntry(entry, &error))
+                return dbFailed(error);
+            m_states.insert(entry.key, state);
+            m_keyOfPath.insert(pathKey(href), entry.key);
+            ++m_result->sent;
+            return true;
+        }
+        const Failure::Kind kind = m_client.failure().kind;
+        if (kind == Failure::Kind::NotFound) {
+            etag.clear();
+            continue;
+        }
+        if (kind != Failure::Kind::Precondition)
+            return serverFailed();
+        // Changed in both places: a yearly day is one record, and this side's change wins.
+        Resource resource;
+        bool gone = false;
+        if (!fetchOne(href, &resource, &gone))
+            return false;
+        etag = gone ? QByteArray() : resource.etag;
+    }
+    return true;
+}
+
+bool Round::push()
+{
+    QString error;
+    std::vector<TDM::OutboxEntry> outbox;
+    if (!m_dm.syncOutbox(&outbox, &error))
+        return dbFailed(error);
+    const int total = int(outbox.size());
+    int done = 0;
+    for (const TDM::OutboxEntry &entry : outbox) {
+        if (++done % 50 == 0)
+            tell(QStringLiteral("正在上传 %1/%2 条").arg(done).arg(total));
+        const bool ok = isYearlyKey(entry.key) ? pushYearly(entry) : pushMemo(entry);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool Round::run(RoundResult *result)
+{
+    m_result = result;
+    tell(QStringLiteral("同步中"));
+    return load() && pull() && load() && push();
+}
+
+} // namespace
+
+RoundResult SyncEngine::run(const std::function<void(const QString &)> &progress)
 {
     RoundResult result;
-    result.message = QStringLiteral("出错：同步尚未完成。");
+    if (!m_settings.configured()) {
+        result.failure.kind = Failure::Kind::Protocol;
+        result.failure.message = QStringLiteral("还没有设置同步的服务器。");
+    } else {
+        Round round(m_dm, m_client, m_settings, progress);
+        result.ok = round.run(&result);
+    }
+    if (!m_dm.syncPendingCount(&result.pending))
+        result.pending = 0;
+    if (result.ok) {
+        result.failure = {};
+        result.message = QStringLiteral("已同步");
+        if (result.sent || result.received || result.removed)
+            result.message += QStringLiteral("：上传 %1 条，下载 %2 条，删除 %3 条")
+                                  .arg(result.sent)
+                                  .arg(result.received)
+                                  .arg(result.removed);
+        if (!result.bothKept.isEmpty())
+            result.message += QStringLiteral("；%1 天的记事在两处都有修改，两份内容都已保留")
+                                  .arg(result.bothKept.size());
+    } else if (result.failure.kind == Failure::Kind::Offline ||
+               result.failure.kind == Failure::Kind::Timeout) {
+        result.message = QStringLiteral("离线，%1 条待同步").arg(result.pending);
+    } else {
+        result.message = failureLine(result.failure);
+    }
     return result;
 }
 
