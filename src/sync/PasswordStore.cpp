@@ -26,15 +26,18 @@ PasswordResult resultOf(const QKeychain::Job &job)
         result.kind = PasswordResult::Kind::NotFound;
         result.message = QStringLiteral("密码保管处没有这个同步帐户的密码。");
         return result;
-    case QKeychain::NoBackendAvailable:
-    case QKeychain::NotImplemented:
-        result.kind = PasswordResult::Kind::NoStore;
-        result.message = QStringLiteral(
-            "没有找到系统的密码保管服务（如 GNOME 密钥环、KWallet），密码无法保存。");
+    case QKeychain::CouldNotDeleteEntry:
+        result.kind = PasswordResult::Kind::Failed;
+        result.message = QStringLiteral("密码保管服务没能删除密码：%1").arg(job.errorString());
         return result;
     default:
-        result.kind = PasswordResult::Kind::Failed;
-        result.message = QStringLiteral("密码保管服务出错：%1").arg(job.errorString());
+        // No service on the bus, a locked store the user would not open, no back end at all:
+        // the store does not answer, and the password is asked for instead.
+        result.kind = PasswordResult::Kind::NoStore;
+        result.message =
+            QStringLiteral(
+                "系统的密码保管服务（如 GNOME 密钥环、KWallet）不可用（%1），密码无法保存。")
+                .arg(job.errorString());
         return result;
     }
 }
