@@ -1,12 +1,470 @@
 #include "sync/CalDavClient.h"
 
+#include "sync/DavXml.h"
+
+#include <QCryptographicHash>
+#include <QEventLoop>
+#include <QHash>
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslError>
+#include <QThread>
+#include <QTimer>
+#include <QUuid>
+
+#include <utility>
+
 namespace tevuna::sync {
+
+namespace {
+
+using Kind = Failure::Kind;
+using Headers = std::vector<std::pair<QByteArray, QByteArray>>;
+
+// Multiget asks for at most this many resources at once.
+constexpr int kMultigetBatch = 100;
+// A server that keeps redirecting is not followed for ever.
+constexpr int kMaxRedirects = 5;
+// Sync-collection answers cut short by the server (507) are continued at most this often.
+constexpr int kMaxSyncRounds = 1000;
+
+const QByteArray kXmlHead = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n");
+const QByteArray kXmlType = QByteArrayLiteral("application/xml; charset=utf-8");
+
+// Everything discovery needs from any collection it visits, asked for in one go.
+const QByteArray kPropfindAll =
+    kXmlHead +
+    QByteArrayLiteral(
+        "<D:propfind xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:caldav\"><D:prop>"
+        "<D:resourcetype/><D:current-user-principal/><C:calendar-home-set/><D:displayname/>"
+        "<C:supported-calendar-component-set/><D:supported-report-set/>"
+        "</D:prop></D:propfind>");
+const QByteArray kPropfindEtags =
+    kXmlHead +
+    QByteArrayLiteral(
+        "<D:propfind xmlns:D=\"DAV:\"><D:prop><D:resourcetype/><D:getetag/></D:prop></D:propfind>");
+
+bool isLocal(const QUrl &url)
+{
+    const QString host = url.host();
+    if (host.compare(QLatin1StringView("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+QByteArray xmlEscaped(const QString &text)
+{
+    return text.toHtmlEscaped().toUtf8();
+}
+
+QUrl urlAt(const QUrl &base, const QString &path)
+{
+    QUrl url = base;
+    url.setPath(path, QUrl::TolerantMode);
+    url.setQuery(QString());
+    url.setFragment(QString());
+    return url;
+}
+
+QUrl asCollection(QUrl url)
+{
+    if (!url.path().endsWith(QLatin1Char('/')))
+        url.setPath(url.path(QUrl::FullyEncoded) + QLatin1Char('/'), QUrl::TolerantMode);
+    return url;
+}
+
+QString collectionPath(const QUrl &url)
+{
+    return dav::canonicalPath(asCollection(url).path(QUrl::FullyEncoded), url);
+}
+
+// The path of a resource given as an href (starting with '/') or as a name in the calendar.
+QString resourcePath(const QUrl &calendar, const QString &href)
+{
+    return href.startsWith(QLatin1Char('/')) ? dav::canonicalPath(href, calendar)
+                                             : resourceHref(calendar, href);
+}
+
+QString lastSegment(const QString &path)
+{
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return parts.isEmpty() ? path : QUrl::fromPercentEncoding(parts.last().toUtf8());
+}
+
+QString messageOf(Kind kind, const QString &host, int status)
+{
+    const QString h = host.isEmpty() ? QStringLiteral("（无地址）") : host;
+    switch (kind) {
+    case Kind::None:
+        return {};
+    case Kind::Offline:
+        return QStringLiteral("无法连接服务器“%1”。").arg(h);
+    case Kind::Timeout:
+        return QStringLiteral("服务器“%1”没有及时回应。").arg(h);
+    case Kind::Insecure:
+        return QStringLiteral("为保护密码，只能通过 https 连接服务器“%1”。").arg(h);
+    case Kind::Certificate:
+        return QStringLiteral("服务器“%1”的证书无法验证，已拒绝连接。").arg(h);
+    case Kind::Unauthorized:
+        return QStringLiteral("服务器“%1”拒绝了用户名或密码。").arg(h);
+    case Kind::NotFound:
+        return QStringLiteral("服务器“%1”上找不到这个日历或记事。").arg(h);
+    case Kind::Precondition:
+        return QStringLiteral("服务器“%1”上的这条记事已在别处改过。").arg(h);
+    case Kind::InvalidToken:
+        return QStringLiteral("服务器“%1”不再认得上次同步的位置，需要重新比较全部记事。").arg(h);
+    case Kind::TooLarge:
+        return QStringLiteral("服务器“%1”的回答过大，已拒收。").arg(h);
+    case Kind::Server:
+        return QStringLiteral("服务器“%1”出错（HTTP %2）。").arg(h).arg(status);
+    case Kind::Protocol:
+        return status > 0
+                   ? QStringLiteral("服务器“%1”不接受这个请求（HTTP %2）。").arg(h).arg(status)
+                   : QStringLiteral("服务器“%1”的回答不是可用的 CalDAV 日历。").arg(h);
+    case Kind::Stopped:
+        return QStringLiteral("与服务器“%1”的同步已停止。").arg(h);
+    }
+    return {};
+}
+
+// What an HTTP request brought back.
+struct Answer {
+    int status = 0;
+    QByteArray body;
+    QByteArray etag;
+    QUrl url; // where it came from in the end, after redirects
+};
+
+} // namespace
 
 struct CalDavClient::Private {
     Account account;
     Failure failure;
     const std::atomic<bool> *stop = nullptr;
+    int timeoutMs = kRequestTimeoutMs;
+    std::unique_ptr<QNetworkAccessManager> manager;
+    QThread *managerThread = nullptr;
+    QUrl home; // the calendar home, once discovered
+
+    bool fail(Kind kind, const QUrl &url, int status = 0, const QString &fingerprint = {})
+    {
+        failure = Failure{kind, status, messageOf(kind, url.host(), status), fingerprint};
+        return false;
+    }
+    // The failure an answer with any status but the one wanted means.
+    bool failByStatus(const Answer &answer)
+    {
+        const int status = answer.status;
+        if (status == 401)
+            return fail(Kind::Unauthorized, answer.url, status);
+        if (status == 404 || status == 410)
+            return fail(Kind::NotFound, answer.url, status);
+        if (status == 412)
+            return fail(Kind::Precondition, answer.url, status);
+        if (status >= 500)
+            return fail(Kind::Server, answer.url, status);
+        return fail(Kind::Protocol, answer.url, status);
+    }
+    bool stopped() const { return stop != nullptr && stop->load(); }
+
+    QNetworkAccessManager &network()
+    {
+        if (!manager || managerThread != QThread::currentThread()) {
+            manager = std::make_unique<QNetworkAccessManager>();
+            managerThread = QThread::currentThread();
+        }
+        return *manager;
+    }
+
+    bool send(const QByteArray &verb, QUrl url, const Headers &headers, const QByteArray &body,
+              Answer *answer);
+    bool exchange(QNetworkReply &reply, Answer *answer, QString *fingerprint, Kind *ours);
+    bool propfind(const QUrl &url, int depth, const QByteArray &body, dav::Multistatus *out,
+                  QUrl *answeredFrom = nullptr);
+    bool report(const QUrl &url, int depth, const QByteArray &body, Answer *answer);
+    bool discover(std::vector<CalendarInfo> *calendars);
+    void calendarsAt(const dav::Multistatus &listing, const QUrl &base, const QString &exclude,
+                     std::vector<CalendarInfo> *calendars) const;
 };
+
+// One request, following redirects; true when an HTTP answer came, whatever its status.
+bool CalDavClient::Private::send(const QByteArray &verb, QUrl url, const Headers &headers,
+                                 const QByteArray &body, Answer *answer)
+{
+    const QString accountHost = account.server.host();
+    for (int hop = 0;; ++hop) {
+        if (stopped())
+            return fail(Kind::Stopped, url);
+        const QString scheme = url.scheme().toLower();
+        if (scheme != QLatin1StringView("https") &&
+            !(scheme == QLatin1StringView("http") && isLocal(url)))
+            return fail(scheme == QLatin1StringView("http") ? Kind::Insecure : Kind::Protocol, url);
+
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::ManualRedirectPolicy);
+        request.setTransferTimeout(timeoutMs);
+        // Basic at once: both kinds of server take it, and it saves a 401 round per request.
+        // The password goes only to the host the user named, never to one redirected to.
+        if (url.host().compare(accountHost, Qt::CaseInsensitive) == 0 && !account.user.isEmpty())
+            request.setRawHeader(
+                "Authorization",
+                "Basic " +
+                    (account.user + QLatin1Char(':') + account.password).toUtf8().toBase64());
+        if (!body.isEmpty())
+            request.setHeader(QNetworkRequest::ContentTypeHeader, kXmlType);
+        for (const auto &[name, value] : headers)
+            request.setRawHeader(name, value);
+
+        std::unique_ptr<QNetworkReply> reply(network().sendCustomRequest(request, verb, body));
+        QString fingerprint;
+        Kind ours = Kind::None;
+        *answer = Answer{};
+        answer->url = url;
+        const bool answered = exchange(*reply, answer, &fingerprint, &ours);
+        if (ours != Kind::None)
+            return fail(ours, url);
+        if (!answered) {
+            const QNetworkReply::NetworkError error = reply->error();
+            if (error == QNetworkReply::OperationCanceledError ||
+                error == QNetworkReply::TimeoutError)
+                return fail(Kind::Timeout, url);
+            if (error == QNetworkReply::SslHandshakeFailedError)
+                return fail(Kind::Certificate, url, 0, fingerprint);
+            if (error == QNetworkReply::ProtocolFailure ||
+                error == QNetworkReply::TooManyRedirectsError ||
+                error == QNetworkReply::InsecureRedirectError)
+                return fail(Kind::Protocol, url);
+            return fail(Kind::Offline, url);
+        }
+        const int status = answer->status;
+        const bool redirect =
+            status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+        const QByteArray location = reply->rawHeader("Location");
+        if (!redirect || location.isEmpty())
+            return true;
+        if (hop >= kMaxRedirects)
+            return fail(Kind::Protocol, url, status);
+        const QUrl next = url.resolved(QUrl::fromEncoded(location, QUrl::TolerantMode));
+        if (scheme == QLatin1StringView("https") &&
+            next.scheme().compare(QLatin1StringView("https"), Qt::CaseInsensitive) != 0)
+            return fail(Kind::Insecure, next);
+        url = next;
+    }
+}
+
+// Runs the reply to its end; false when no whole HTTP answer came (`ours` says when that was
+// this side's doing).
+bool CalDavClient::Private::exchange(QNetworkReply &reply, Answer *answer, QString *fingerprint,
+                                     Kind *ours)
+{
+    // The answer in the pieces it came in: a refused answer never needs one block of its size.
+    QList<QByteArray> pieces;
+    qint64 total = 0;
+    const auto stopWith = [&](Kind kind) {
+        if (*ours == Kind::None) {
+            *ours = kind;
+            reply.abort();
+        }
+    };
+    const auto drain = [&] {
+        while (*ours == Kind::None && reply.bytesAvailable() > 0) {
+            QByteArray piece = reply.read(qMin<qint64>(reply.bytesAvailable(), 1 << 20));
+            total += piece.size();
+            if (total > kMaxAnswerBytes) {
+                pieces.clear();
+                stopWith(Kind::TooLarge);
+                return;
+            }
+            pieces << std::move(piece);
+        }
+    };
+    reply.setReadBufferSize(1 << 20);
+
+    QEventLoop loop;
+    QObject::connect(&reply, &QNetworkReply::readyRead, &loop, drain);
+    QObject::connect(&reply, &QNetworkReply::metaDataChanged, &loop, [&] {
+        const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > kMaxAnswerBytes)
+            stopWith(Kind::TooLarge);
+    });
+    QObject::connect(&reply, &QNetworkReply::sslErrors, &loop, [&](const QList<QSslError> &errors) {
+        QSslCertificate certificate = reply.sslConfiguration().peerCertificate();
+        if (certificate.isNull() && !errors.isEmpty())
+            certificate = errors.first().certificate();
+        const QString digest =
+            QString::fromLatin1(certificate.digest(QCryptographicHash::Sha256).toHex());
+        if (!certificate.isNull() && account.trustedCertificates.contains(digest))
+            reply.ignoreSslErrors(errors);
+        else
+            *fingerprint = certificate.isNull() ? QString() : digest;
+    });
+    QObject::connect(&reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer poll;
+    if (stop != nullptr) {
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (stopped())
+                stopWith(Kind::Stopped);
+        });
+        poll.start(50);
+    }
+    if (!reply.isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    drain();
+    if (*ours != Kind::None)
+        return false;
+
+    const int error = reply.error();
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // Errors below 100 are the connection's: the answer, if any, is not whole.
+    if ((error > 0 && error < 200) || !status.isValid())
+        return false;
+    answer->status = status.toInt();
+    answer->etag = reply.rawHeader("ETag");
+    answer->body.reserve(total);
+    for (const QByteArray &piece : std::as_const(pieces))
+        answer->body += piece;
+    return true;
+}
+
+bool CalDavClient::Private::propfind(const QUrl &url, int depth, const QByteArray &body,
+                                     dav::Multistatus *out, QUrl *answeredFrom)
+{
+    Answer answer;
+    if (!send("PROPFIND", url, {{"Depth", QByteArray::number(depth)}}, body, &answer))
+        return false;
+    if (answer.status != 207)
+        return failByStatus(answer);
+    if (answeredFrom != nullptr)
+        *answeredFrom = answer.url;
+    if (!dav::parseMultistatus(answer.body, answer.url, out))
+        return fail(Kind::Protocol, answer.url);
+    return true;
+}
+
+bool CalDavClient::Private::report(const QUrl &url, int depth, const QByteArray &body,
+                                   Answer *answer)
+{
+    return send("REPORT", url, {{"Depth", QByteArray::number(depth)}}, body, answer);
+}
+
+void CalDavClient::Private::calendarsAt(const dav::Multistatus &listing, const QUrl &base,
+                                        const QString &exclude,
+                                        std::vector<CalendarInfo> *calendars) const
+{
+    for (const dav::Response &r : listing.responses) {
+        if (!r.calendar || r.href == exclude)
+            continue;
+        if (r.componentsGiven && !r.components.contains(QLatin1StringView("VEVENT")))
+            continue;
+        CalendarInfo info;
+        info.url = asCollection(urlAt(base, r.href));
+        info.name = r.displayName.isEmpty() ? lastSegment(r.href) : r.displayName;
+        info.syncCollection = r.syncCollection;
+        calendars->push_back(std::move(info));
+    }
+}
+
+bool CalDavClient::Private::discover(std::vector<CalendarInfo> *calendars)
+{
+    calendars->clear();
+    QUrl typed = account.server;
+    if (typed.scheme().isEmpty())
+        typed = QUrl(QStringLiteral("https://") + account.server.toString());
+    if (!typed.isValid() || typed.host().isEmpty())
+        return fail(Kind::Protocol, typed);
+    if (typed.path().isEmpty())
+        typed.setPath(QStringLiteral("/"));
+
+    // Only a missing or odd answer sends discovery on to the next place to look.
+    const auto soft = [this] {
+        return failure.kind == Kind::NotFound || failure.kind == Kind::Protocol;
+    };
+    QString principal;
+    QStringList homes;
+    QUrl from = typed;
+    bool typedTried = false;
+    bool typedIsCollection = false;
+    QUrl typedAnswered;
+    const auto tryTyped = [&]() -> int { // 1: a calendar, 0: go on, -1: fail
+        typedTried = true;
+        dav::Multistatus ms;
+        if (!propfind(typed, 0, kPropfindAll, &ms, &typedAnswered))
+            return soft() ? 0 : -1;
+        if (ms.responses.empty())
+            return 0;
+        const dav::Response &self = ms.responses.front();
+        if (self.calendar) {
+            calendarsAt(ms, typedAnswered, QString(), calendars);
+            if (calendars->empty())
+                return 0;
+            home =
+                asCollection(urlAt(typedAnswered, self.href)).resolved(QUrl(QStringLiteral("..")));
+            return 1;
+        }
+        typedIsCollection = self.collection;
+        principal = self.principal;
+        homes = self.calendarHomes;
+        from = typedAnswered;
+        return 0;
+    };
+
+    if (typed.path() != QLatin1StringView("/")) {
+        const int found = tryTyped();
+        if (found != 0)
+            return found > 0;
+    }
+    if (principal.isEmpty() && homes.isEmpty()) {
+        QUrl wellKnown = typed;
+        wellKnown.setPath(QStringLiteral("/.well-known/caldav"));
+        dav::Multistatus ms;
+        QUrl answered;
+        if (propfind(wellKnown, 0, kPropfindAll, &ms, &answered)) {
+            if (!ms.responses.empty()) {
+                principal = ms.responses.front().principal;
+                homes = ms.responses.front().calendarHomes;
+                from = answered;
+            }
+        } else if (!soft()) {
+            return false;
+        }
+    }
+    if (principal.isEmpty() && homes.isEmpty() && !typedTried) {
+        const int found = tryTyped();
+        if (found != 0)
+            return found > 0;
+    }
+    if (homes.isEmpty() && !principal.isEmpty()) {
+        dav::Multistatus ms;
+        const QUrl at = urlAt(from, principal);
+        QUrl answered;
+        if (!propfind(at, 0, kPropfindAll, &ms, &answered))
+            return false;
+        if (!ms.responses.empty())
+            homes = ms.responses.front().calendarHomes;
+        from = answered;
+    }
+    QUrl homeUrl;
+    if (!homes.isEmpty())
+        homeUrl = asCollection(urlAt(from, homes.first()));
+    else if (typedIsCollection)
+        homeUrl = asCollection(typedAnswered);
+    else
+        return fail(Kind::Protocol, typed);
+
+    dav::Multistatus listing;
+    QUrl answered;
+    if (!propfind(homeUrl, 1, kPropfindAll, &listing, &answered))
+        return false;
+    home = asCollection(answered);
+    calendarsAt(listing, home, collectionPath(home), calendars);
+    return true;
+}
 
 CalDavClient::CalDavClient(Account account) : d(std::make_unique<Private>())
 {
@@ -20,48 +478,230 @@ void CalDavClient::setStop(const std::atomic<bool> *stop)
     d->stop = stop;
 }
 
+void CalDavClient::setTimeout(int milliseconds)
+{
+    d->timeoutMs = milliseconds;
+}
+
 const Failure &CalDavClient::failure() const
 {
     return d->failure;
 }
 
-namespace {
-bool notYet(Failure &failure)
+bool CalDavClient::discover(std::vector<CalendarInfo> *calendars)
 {
-    failure.kind = Failure::Kind::Protocol;
-    failure.message = QStringLiteral("同步尚未完成。");
-    return false;
+    d->failure = {};
+    return d->discover(calendars);
+}
+
+bool CalDavClient::makeCalendar(const QString &name, CalendarInfo *created)
+{
+    d->failure = {};
+    if (d->home.isEmpty()) {
+        std::vector<CalendarInfo> calendars;
+        if (!d->discover(&calendars))
+            return false;
+    }
+    // A name of our own making: the display name may be anything, the path stays plain.
+    QUrl url = d->home;
+    url.setPath(collectionPath(d->home) + QUuid::createUuid().toString(QUuid::WithoutBraces) +
+                    QLatin1Char('/'),
+                QUrl::TolerantMode);
+    const QByteArray body =
+        kXmlHead +
+        "<C:mkcalendar xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:caldav\"><D:set><D:prop>"
+        "<D:displayname>" +
+        xmlEscaped(name) +
+        "</D:displayname><C:supported-calendar-component-set><C:comp name=\"VEVENT\"/>"
+        "</C:supported-calendar-component-set></D:prop></D:set></C:mkcalendar>";
+    Answer answer;
+    if (!d->send("MKCALENDAR", url, {}, body, &answer))
+        return false;
+    if (answer.status < 200 || answer.status >= 300)
+        return d->failByStatus(answer);
+
+    // Ask what it became: whether it offers sync-collection is the server's to say.
+    dav::Multistatus ms;
+    if (!d->propfind(url, 0, kPropfindAll, &ms))
+        return false;
+    std::vector<CalendarInfo> made;
+    d->calendarsAt(ms, url, QString(), &made);
+    if (made.empty())
+        return d->fail(Kind::Protocol, url);
+    *created = made.front();
+    if (created->name.isEmpty())
+        created->name = name;
+    return true;
+}
+
+namespace {
+QByteArray syncBody(const QByteArray &token)
+{
+    return kXmlHead + "<D:sync-collection xmlns:D=\"DAV:\"><D:sync-token>" +
+           xmlEscaped(QString::fromUtf8(token)) +
+           "</D:sync-token><D:sync-level>1</D:sync-level><D:prop><D:getetag/></D:prop>"
+           "</D:sync-collection>";
 }
 } // namespace
 
-bool CalDavClient::discover(std::vector<CalendarInfo> *)
+bool CalDavClient::syncCollection(const QUrl &calendar, const QByteArray &token, Changes *changes)
 {
-    return notYet(d->failure);
+    d->failure = {};
+    *changes = {};
+    const QUrl url = asCollection(calendar);
+    const QString self = collectionPath(url);
+    QHash<QString, size_t> changedAt;
+    QByteArray next = token;
+    for (int round = 0; round < kMaxSyncRounds; ++round) {
+        const QByteArray body = syncBody(next);
+        Answer answer;
+        if (!d->report(url, 0, body, &answer))
+            return false;
+        if (answer.status != 207) {
+            const bool precondition = (answer.status == 403 || answer.status == 409) &&
+                                      dav::namesPrecondition(answer.body, u"valid-sync-token");
+            // Some servers answer an unknown token with a plain 4xx.
+            const bool staleToken = !next.isEmpty() && answer.status >= 400 &&
+                                    answer.status < 500 && answer.status != 401;
+            if (precondition || staleToken)
+                return d->fail(Kind::InvalidToken, url, answer.status);
+            // Some break down on a token they do not know (Xandikos: 500). Whether it was the
+            // token shows when the same report from the start succeeds.
+            if (answer.status >= 500 && !next.isEmpty()) {
+                Answer probe;
+                if (!d->report(url, 0, syncBody({}), &probe))
+                    return false;
+                if (probe.status == 207)
+                    return d->fail(Kind::InvalidToken, url, answer.status);
+            }
+            return d->failByStatus(answer);
+        }
+        dav::Multistatus ms;
+        if (!dav::parseMultistatus(answer.body, answer.url, &ms))
+            return d->fail(Kind::Protocol, url);
+        bool truncated = false;
+        for (dav::Response &r : ms.responses) {
+            if (r.href == self) {
+                truncated = truncated || r.status == 507;
+                continue;
+            }
+            const auto at = changedAt.constFind(r.href);
+            if (r.status == 404 || r.status == 410) {
+                if (at != changedAt.constEnd()) {
+                    changes->changed[*at].etag.clear();
+                    changedAt.erase(at);
+                }
+                changes->removed << r.href;
+            } else if (r.hasEtag && !r.collection) {
+                changes->removed.removeAll(r.href);
+                if (at != changedAt.constEnd()) {
+                    changes->changed[*at].etag = r.etag;
+                } else {
+                    changedAt.insert(r.href, changes->changed.size());
+                    changes->changed.push_back(Resource{r.href, r.etag, {}});
+                }
+            }
+        }
+        if (ms.syncToken.isEmpty())
+            return d->fail(Kind::Protocol, url);
+        next = ms.syncToken;
+        if (!truncated)
+            break;
+    }
+    // Those removed after a change in an earlier part of a cut answer.
+    std::erase_if(changes->changed, [](const Resource &r) { return r.etag.isEmpty(); });
+    changes->token = next;
+    return true;
 }
-bool CalDavClient::makeCalendar(const QString &, CalendarInfo *)
+
+bool CalDavClient::listEtags(const QUrl &calendar, std::vector<Resource> *resources)
 {
-    return notYet(d->failure);
+    d->failure = {};
+    resources->clear();
+    const QUrl url = asCollection(calendar);
+    dav::Multistatus ms;
+    QUrl answered;
+    if (!d->propfind(url, 1, kPropfindEtags, &ms, &answered))
+        return false;
+    const QString self = collectionPath(answered);
+    for (dav::Response &r : ms.responses) {
+        if (r.href == self || r.collection || !r.hasEtag)
+            continue;
+        resources->push_back(Resource{r.href, r.etag, {}});
+    }
+    return true;
 }
-bool CalDavClient::syncCollection(const QUrl &, const QByteArray &, Changes *)
+
+bool CalDavClient::multiget(const QUrl &calendar, const QStringList &hrefs,
+                            std::vector<Resource> *resources)
 {
-    return notYet(d->failure);
+    d->failure = {};
+    resources->clear();
+    const QUrl url = asCollection(calendar);
+    for (qsizetype first = 0; first < hrefs.size(); first += kMultigetBatch) {
+        QByteArray body = kXmlHead + "<C:calendar-multiget xmlns:D=\"DAV:\" "
+                                     "xmlns:C=\"urn:ietf:params:xml:ns:caldav\"><D:prop>"
+                                     "<D:getetag/><C:calendar-data/></D:prop>";
+        for (qsizetype i = first; i < qMin(hrefs.size(), first + kMultigetBatch); ++i)
+            body += "<D:href>" + xmlEscaped(resourcePath(url, hrefs[i])) + "</D:href>";
+        body += "</C:calendar-multiget>";
+        Answer answer;
+        if (!d->report(url, 1, body, &answer))
+            return false;
+        if (answer.status != 207)
+            return d->failByStatus(answer);
+        dav::Multistatus ms;
+        if (!dav::parseMultistatus(answer.body, answer.url, &ms))
+            return d->fail(Kind::Protocol, url);
+        for (dav::Response &r : ms.responses) {
+            if (!r.hasCalendarData || (r.status != 0 && (r.status < 200 || r.status >= 300)))
+                continue;
+            resources->push_back(Resource{r.href, r.etag, std::move(r.calendarData)});
+        }
+    }
+    return true;
 }
-bool CalDavClient::listEtags(const QUrl &, std::vector<Resource> *)
+
+bool CalDavClient::put(const QUrl &calendar, const QString &href, const QByteArray &ics,
+                       const QByteArray &etag, QByteArray *newEtag)
 {
-    return notYet(d->failure);
+    d->failure = {};
+    const QUrl url = urlAt(calendar, resourcePath(asCollection(calendar), href));
+    Headers headers{{"Content-Type", "text/calendar; charset=utf-8"}};
+    if (etag.isEmpty())
+        headers.emplace_back("If-None-Match", "*");
+    else
+        headers.emplace_back("If-Match", etag);
+    Answer answer;
+    if (!d->send("PUT", url, headers, ics, &answer))
+        return false;
+    if (answer.status < 200 || answer.status >= 300)
+        return d->failByStatus(answer);
+    if (newEtag != nullptr)
+        *newEtag = answer.etag;
+    return true;
 }
-bool CalDavClient::multiget(const QUrl &, const QStringList &, std::vector<Resource> *)
+
+bool CalDavClient::remove(const QUrl &calendar, const QString &href, const QByteArray &etag)
 {
-    return notYet(d->failure);
+    d->failure = {};
+    const QUrl url = urlAt(calendar, resourcePath(asCollection(calendar), href));
+    Headers headers;
+    if (!etag.isEmpty())
+        headers.emplace_back("If-Match", etag);
+    Answer answer;
+    if (!d->send("DELETE", url, headers, {}, &answer))
+        return false;
+    if (answer.status == 404 || answer.status == 410)
+        return true;
+    if (answer.status < 200 || answer.status >= 300)
+        return d->failByStatus(answer);
+    return true;
 }
-bool CalDavClient::put(const QUrl &, const QString &, const QByteArray &, const QByteArray &,
-                       QByteArray *)
+
+QString resourceHref(const QUrl &calendar, const QString &name)
 {
-    return notYet(d->failure);
-}
-bool CalDavClient::remove(const QUrl &, const QString &, const QByteArray &)
-{
-    return notYet(d->failure);
+    return collectionPath(calendar) + QString::fromLatin1(QUrl::toPercentEncoding(name));
 }
 
 } // namespace tevuna::sync

@@ -31,7 +31,9 @@ struct CalendarInfo {
 };
 
 struct Resource {
-    QString href;    // the path on the server, percent-encoded as the server gave it
+    // The path on the server, percent-encoded one way whatever way the server chose (every
+    // byte but letters, digits, "-._~" and '/' as %XX), so that hrefs compare as strings.
+    QString href;
     QByteArray etag; // with its quotes, as the server gave it
     QByteArray data; // the iCalendar object, when it was asked for
 };
@@ -66,6 +68,8 @@ inline constexpr qint64 kMaxAnswerBytes = 32 * 1024 * 1024;
 // How long one request may go without any data.
 inline constexpr int kRequestTimeoutMs = 30000;
 
+// A client makes its network manager on the thread of its first request and is used by one
+// thread at a time.
 class CalDavClient
 {
 public:
@@ -76,6 +80,8 @@ public:
 
     // When another thread sets it, the request under way ends at once with Stopped.
     void setStop(const std::atomic<bool> *stop);
+    // How long one request may go without any data (kRequestTimeoutMs unless set).
+    void setTimeout(int milliseconds);
     // Why the last call that returned false failed.
     const Failure &failure() const;
 
@@ -111,5 +117,9 @@ private:
     struct Private;
     std::unique_ptr<Private> d;
 };
+
+// The href of the resource `name` (one path segment, such as "memo-20260301@tevuna.ics") in
+// the calendar, in the form hrefs come back from the client.
+QString resourceHref(const QUrl &calendar, const QString &name);
 
 } // namespace tevuna::sync
