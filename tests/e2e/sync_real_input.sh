@@ -72,6 +72,6 @@ echo "ok: 同步… connects, stores the account and its calendar, and syncs"
 click_at 526 420
 xdotool type --delay 50 typed-in-the-window
 click_day "$other"
-for _ in $(seq 600); do dav_events | grep -q typed-in-the-window && break; sleep 0.1; done
-dav_events | grep -q typed-in-the-window || fail "the typed memo did not reach the server"
+for _ in $(seq 600); do dav_has typed-in-the-window && break; sleep 0.1; done
+dav_has typed-in-the-window || fail "the typed memo did not reach the server"
 echo "ok: a memo typed in the window reaches the server"

@@ -34,7 +34,7 @@ start_radicale() {
   fail "Radicale did not start: $(cat "$work/radicale.log")"
 }
 
-# The calendars Radicale holds (their display names), and the events in them.
+# The calendars Radicale holds (their display names).
 dav_calendars() {
   /usr/bin/python3 - "$work/dav" <<'PY'
 import json, pathlib, sys
@@ -44,4 +44,5 @@ for props in pathlib.Path(sys.argv[1]).rglob(".Radicale.props"):
         print(data.get("D:displayname", props.parent.name))
 PY
 }
-dav_events() { find "$work/dav" -name '*.ics' -print0 | xargs -0r cat; }
+# Whether an event on the server holds the text.
+dav_has() { grep -rqs --exclude-dir=.Radicale.cache -- "$1" "$work/dav"; }
