@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "app/NotesTasks.h"
+#include "app/SyncTasks.h"
 #include "app/WorkingFiles.h"
 #include "app/uMain.h"
 #include "base/Clock.h"
@@ -75,6 +76,11 @@ TaskOutcome Application::runWithoutWindow(const Command &command)
     QString message;
     if (!openNotes(&message))
         return {false, QStringLiteral("打不开记事数据库。%1").arg(message)};
+    if (command.kind == Command::Kind::Sync)
+        return syncOnce(*m_dm);
+    if (command.kind == Command::Kind::SyncSetup)
+        return setUpSync(*m_dm, SyncServer::calDav(), QUrl(command.path), command.user,
+                         command.password);
     m_deskBGSet = std::make_unique<TDeskBGSetFrm>();
     if (command.kind == Command::Kind::Apply)
         m_desktop = createDesktopWallpaper();

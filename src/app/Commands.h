@@ -9,17 +9,23 @@ namespace tevuna {
 // What the program was started to do.
 struct Command {
     enum class Kind {
-        Window, // the calendar window
-        Apply,  // today's card onto the desktop, no window
-        Export, // the memos to an .ics file or a folder of .md files
-        Import, // the memos from an .ics file, a folder or one .md file
-        Remind, // no window: waits for the reminders of the yearly days and shows them
-        Help,   // the usage, on standard output
-        Invalid // a wrong argument: the usage, on standard error
+        Window,    // the calendar window
+        Apply,     // today's card onto the desktop, no window
+        Export,    // the memos to an .ics file or a folder of .md files
+        Import,    // the memos from an .ics file, a folder or one .md file
+        Remind,    // no window: waits for the reminders of the yearly days and shows them
+        SyncSetup, // the account of the calendar server: found, stored, its calendar made
+        Sync,      // one sync round with the calendar server
+        Help,      // the usage, on standard output
+        Invalid    // a wrong argument: the usage, on standard error
     };
     Kind kind = Kind::Window;
     // Export and Import: the path, absolute.
     QString path;
+    // SyncSetup: the server's address is `path`; the user, and the password (read from
+    // standard input, never from the arguments, which every user of the machine can see).
+    QString user;
+    QString password;
     // Window: the day to open it on (--day); invalid for the clock's day.
     QDate day;
     // Help and Invalid: what to print.

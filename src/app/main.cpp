@@ -4,6 +4,7 @@
 #include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
 #include "app/WindowReminders.h"
+#include "app/WindowSync.h"
 #include "app/uMain.h"
 #include "base/AppError.h"
 #include "base/AppFolder.h"
@@ -22,7 +23,14 @@
 
 #include <cstdio>
 #include <exception>
+#include <iostream>
+#include <string>
 #include <thread>
+
+#ifndef Q_OS_WIN
+#include <termios.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -97,6 +105,32 @@ int finish(const tevuna::TaskOutcome &outcome)
     return outcome.ok ? 0 : 1;
 }
 
+// One line of standard input, without echo when it is a terminal: the account's password.
+QString readPasswordLine()
+{
+#ifndef Q_OS_WIN
+    termios saved{};
+    const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (terminal) {
+        std::fputs("密码：", stderr);
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+#endif
+    std::string line;
+    std::getline(std::cin, line);
+#ifndef Q_OS_WIN
+    if (terminal) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        std::fputs("\n", stderr);
+    }
+#endif
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return QString::fromStdString(line);
+}
+
 // How long a later start waits for the running window to finish its task, and for a task
 // without a window to end: a large picture and a slow desktop take seconds, never minutes.
 constexpr int kTaskAnswerTimeoutMs = 120000;
@@ -111,7 +145,9 @@ int main(int argc, char *argv[])
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     using tevuna::Command;
-    const Command command = tevuna::parseCommand(arguments, QDir::currentPath());
+    Command command = tevuna::parseCommand(arguments, QDir::currentPath());
+    if (command.kind == Command::Kind::SyncSetup)
+        command.password = readPasswordLine();
     if (command.kind == Command::Kind::Help || command.kind == Command::Kind::Invalid) {
         const bool help = command.kind == Command::Kind::Help;
         std::fputs(command.text.toUtf8().constData(), help ? stdout : stderr);
@@ -206,6 +242,8 @@ int main(int argc, char *argv[])
     });
     instance.setRequestHandler([main](const QString &request) {
         const Command handed = tevuna::commandOfRequest(request);
+        if (handed.kind == Command::Kind::Sync || handed.kind == Command::Kind::SyncSetup)
+            return tevuna::answerLine(main->windowSync->runRequest(handed));
         if (handed.kind == Command::Kind::Window && handed.day.isValid()) {
             main->showDay(handed.day);
             return tevuna::answerLine({true, QString()});

@@ -2,6 +2,7 @@
 
 #include "app/Autostart.h"
 #include "app/WindowReminders.h"
+#include "app/WindowSync.h"
 #include "base/AppError.h"
 #include "base/AppFolder.h"
 #include "base/Artwork.h"
@@ -662,6 +663,8 @@ void TMainFrm::layoutControls()
     img_mini_highlight->setGeometry(672 + dx, 1, 28, 20);
     img_mini_down->setGeometry(672 + dx, 1, 28, 20);
     lblSet->setGeometry(595 + dx, 56, 42, 12);
+    // Between the memo tools and the options, on the toolbar row, clear of the calendar.
+    windowSync->lblSyncState->setGeometry(466, 56, 125 + dx, 12);
     imgAppToDesk->setGeometry(654 + dx, 45, 84, 29);
     pngRight->setGeometry(315, 80, 423 + dx, 381 + dy);
     pnlABC->setGeometry(pngRight->rect());
@@ -795,6 +798,7 @@ Qt::Edges TMainFrm::sizingEdges(QPoint pos) const
 void TMainFrm::afterFirstFrame()
 {
     yearlyReminders->start();
+    windowSync->start();
     if (webLink->source().isEmpty())
         webLink->setSource(QUrl(QStringLiteral("qrc:/pages/start.html")));
     // The window draws no title bar: only the taskbar shows the icon, and rendering it in the

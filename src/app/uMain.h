@@ -36,6 +36,7 @@ class ImageLabel;
 class MemoSearchWindow;
 class NotesTasks;
 class WindowReminders;
+class WindowSync;
 class MemoBox;
 class TChnCalendar;
 class TDM;
@@ -223,6 +224,8 @@ public:
     // The reminders of the yearly days while the window runs (from its first frame on), and
     // the option of their login start.
     WindowReminders *yearlyReminders = nullptr;
+    // The sync with a calendar server: 同步…, the rounds and their quiet state line.
+    WindowSync *windowSync = nullptr;
     MemoSearchWindow *memoSearch = nullptr;
     // The yearly days of the notes, read at start and again whenever the notes are replaced
     // (an import, a restore); every view of them listens to its `changed`.
@@ -310,6 +313,9 @@ private:
     void importMemos(NotesPath kind);
     // What the window shows of the notes after they changed underneath it.
     void notesReplaced();
+    // A sync round changed memos here: the box shows the new text unless the user is editing
+    // it (the next save keeps both), and the user hears of days where both texts were kept.
+    void notesSynced();
     // Says in the quiet line under the calendar, with a busy pointer, what the notes are
     // going through; an empty text ends it. While the notes change the memo box takes no
     // typing: the import may be writing into the very memo it shows.

@@ -2,6 +2,7 @@
 // on the timer and on the close image; the memo box's insertion aids.
 #include "app/uMain.h"
 
+#include "app/WindowSync.h"
 #include "base/AppError.h"
 #include "base/Clock.h"
 #include "base/DateText.h"
@@ -50,8 +51,10 @@ void TMainFrm::saveShownMemo(bool commitComposition)
     const bool wasModified = rdtAbc->document()->isModified();
     std::unique_ptr<QTextDocument> merged = m_memo.save(*rdtAbc->document());
     // A memo written, emptied or merged shows at once in the calendar.
-    if (wasModified || merged)
+    if (wasModified || merged) {
         refreshMemoMarks();
+        windowSync->changedHere();
+    }
     if (merged) {
         // The memo had changed elsewhere: the box shows both texts, as they were stored.
         const MemoPlace place = memoPlace();

@@ -5,6 +5,7 @@
 #include "app/Autostart.h"
 #include "app/NotesTasks.h"
 #include "app/WindowReminders.h"
+#include "app/WindowSync.h"
 #include "base/Clock.h"
 #include "base/Log.h"
 #include "base/Reporter.h"
@@ -110,6 +111,9 @@ void TMainFrm::buildNotesMenu()
     N_DailyApply->setToolTip(QStringLiteral("登录时把当天的记事卡片设为桌面壁纸"));
     yearlyReminders = new WindowReminders(m_memo.dataModule(), *yearlyDays, popSysset, this);
     connect(yearlyReminders, &WindowReminders::dayRequested, this, &TMainFrm::showDay);
+    windowSync = new WindowSync(m_memo.dataModule(), popSysset, this, this);
+    connect(windowSync, &WindowSync::notesChanged, this, &TMainFrm::notesSynced);
+    connect(yearlyDays, &YearlyDayList::changed, windowSync, &WindowSync::changedHere);
 
     connect(N_SearchMemo, &QAction::triggered, this, &TMainFrm::N_SearchMemoClick);
     connect(N_ExportMemoFile, &QAction::triggered, this, &TMainFrm::N_ExportMemoFileClick);
@@ -312,6 +316,15 @@ void TMainFrm::notesReplaced()
         qCInfo(lcNotes) << "cannot read the yearly days" << error;
     if (memoSearch && memoSearch->isVisible())
         memoSearch->refresh();
+}
+
+void TMainFrm::notesSynced()
+{
+    if (rdtAbc->document()->isModified()) {
+        refreshMemoMarks();
+        return;
+    }
+    notesReplaced();
 }
 
 TaskOutcome TMainFrm::runRequest(const Command &command)

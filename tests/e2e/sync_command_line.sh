@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The sync from the command line against a real CalDAV server (Radicale on 127.0.0.1) with the
+# password in a real GNOME Keyring: --sync-setup makes the program's calendar once and finds
+# it again, refuses a wrong password; --sync runs one round without a window, and is handed
+# to a window that is already running. Each prints one Chinese line and says by its exit
+# status how it went.
+set -euo pipefail
+# A session bus of its own, for the keyring.
+[ -n "${TEVUNA_SYNC_BUS:-}" ] || TEVUNA_SYNC_BUS=1 exec dbus-run-session -- bash "$0" "$@"
+program=$1
+source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/sync_servers.sh"
+export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
+start_keyring
+export XDG_RUNTIME_DIR="$work/run" TEVUNA_HOME="$work/home"
+mkdir -m 700 "$work/run"
+start_radicale
+
+# A wrong password: nothing is stored, the line says why.
+if out=$(echo wrong | "$program" --sync-setup "$dav_url" mei 2>&1); then
+  fail "a wrong password was accepted: $out"
+fi
+[ "$(echo "$out" | wc -l)" -eq 1 ] || fail "more than one line: $out"
+echo "$out" | grep -q '127.0.0.1' || fail "the failure does not name the server: $out"
+[ -z "$(dav_calendars)" ] || fail "a calendar was made without the password"
+echo "ok: a wrong password is refused: $out"
+
+out=$(echo pw-mei | "$program" --sync-setup "$dav_url" mei) || fail "--sync-setup: $out"
+echo "$out" | grep -q '已设置同步' || fail "--sync-setup said: $out"
+[ "$(dav_calendars)" = "Tevuna记事" ] || fail "calendars on the server: $(dav_calendars)"
+# The password is in the keyring, not in the program's folder.
+! grep -rqa 'pw-mei' "$TEVUNA_HOME" || fail "the password is in a file of the program"
+out=$(echo pw-mei | "$program" --sync-setup "$dav_url" mei) || fail "second --sync-setup: $out"
+[ "$(dav_calendars | wc -l)" -eq 1 ] || fail "a second calendar was made: $(dav_calendars)"
+echo "ok: --sync-setup makes Tevuna记事 once and finds it again"
+
+# A memo goes up by --sync without a window.
+mkdir "$work/in"
+printf 'sync-from-command-line\n' >"$work/in/2026-03-04.md"
+"$program" --import "$work/in" >/dev/null || fail "import"
+out=$("$program" --sync) || fail "--sync: $out"
+[ "$(echo "$out" | wc -l)" -eq 1 ] || fail "more than one line: $out"
+dav_has 'sync-from-command-line' || fail "the memo is not on the server: $out"
+echo "ok: --sync without a window: $out"
+
+# Handed to the running window: the window runs the round and answers.
+QT_LOGGING_RULES='tevuna.notes.info=true' "$program" >>"$work/program.log" 2>&1 &
+pids+=($!)
+window_pid=$!
+# The window's first round is over: it holds the folder and answers later starts.
+for _ in $(seq 600); do grep -q 'sync state: 已同步' "$work/program.log" && break; sleep 0.1; done
+grep -q 'sync state: 已同步' "$work/program.log" || fail "the window did not sync at start"
+printf 'sync-handed-over\n' >"$work/in/2026-03-05.md"
+out=$("$program" --import "$work/in") || fail "import handed over: $out"
+out=$("$program" --sync) || fail "--sync handed over: $out"
+kill -0 "$window_pid" || fail "the window ended"
+dav_has 'sync-handed-over' || fail "the window's round sent nothing: $out"
+echo "ok: --sync handed to the running window: $out"
