@@ -64,7 +64,7 @@ first_start
 start_program
 type_on_day "${days[0]}" exitmenuword
 for try in 1 2 3; do
-  open_menu && xdotool key --delay 300 Down Down Down Down Down Down Down Down Down Down Down Return
+  open_menu && xdotool key --delay 300 Down Down Down Down Down Down Down Down Down Down Down Down Return
   wait_ended && break
   xdotool key Escape
 done
