@@ -5,6 +5,7 @@
 #include "base/HolidaysFile.h"
 #include "base/ICalendar.h"
 #include "base/LineFile.h"
+#include "base/Privacy.h"
 
 #include <QDir>
 #include <QFile>
@@ -368,7 +369,7 @@ void HolidaySubscription::done()
     if (imported.days.empty())
         return fail(url, QStringLiteral("%1 送来的日历里没有标明“休”或“班”的日子").arg(host));
     QString error;
-    if (!fileio::writeWhole(copyPath(), m_body, &error))
+    if (!makeFolder(&error) || !fileio::writeWhole(copyPath(), m_body, &error))
         return fail(url, QStringLiteral("无法写入 Data/%1（%2）").arg(kCopyFile, error));
     SubscriptionState state;
     state.address = url.toString();
@@ -405,13 +406,22 @@ void HolidaySubscription::fail(const QUrl &url, const QString &message)
     emit changed();
 }
 
-bool HolidaySubscription::saveState(const SubscriptionState &state, QString *error)
+bool HolidaySubscription::makeFolder(QString *error) const
 {
+    if (QDir(m_folder).exists())
+        return true;
     if (!QDir().mkpath(m_folder)) {
-        *error = QStringLiteral("无法创建文件夹");
+        *error = QStringLiteral("无法创建文件夹 %1").arg(QDir::toNativeSeparators(m_folder));
         return false;
     }
-    return fileio::writeWhole(statePath(), linefile::join(stateLines(state)), error);
+    privacy::keepPrivate(m_folder);
+    return true;
+}
+
+bool HolidaySubscription::saveState(const SubscriptionState &state, QString *error)
+{
+    return makeFolder(error) &&
+           fileio::writeWhole(statePath(), linefile::join(stateLines(state)), error);
 }
 
 QString HolidaySubscription::stateText() const

@@ -103,6 +103,7 @@ private:
     void fetch(const QUrl &url, bool conditional);
     void done();
     void fail(const QUrl &url, const QString &message);
+    bool makeFolder(QString *error) const;
     bool saveState(const SubscriptionState &state, QString *error);
 
     QString m_folder;

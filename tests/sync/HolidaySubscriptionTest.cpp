@@ -157,7 +157,8 @@ protected:
         auto s = std::make_unique<HolidaySubscription>(data());
         QString why;
         EXPECT_TRUE(s->subscribe(server->url(name), &why)) << why.toStdString();
-        EXPECT_EQ(waitForFetch(*s), Outcome::Updated);
+        QString message;
+        EXPECT_EQ(waitForFetch(*s, &message), Outcome::Updated) << message.toStdString();
         return s;
     }
 
