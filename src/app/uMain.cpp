@@ -1,6 +1,7 @@
 #include "app/uMain.h"
 
 #include "app/Autostart.h"
+#include "app/WindowHolidaySubscription.h"
 #include "app/WindowReminders.h"
 #include "app/WindowSync.h"
 #include "base/AppError.h"
@@ -19,6 +20,7 @@
 #include "notes/MemoBox.h"
 #include "notes/MemoSearchWindow.h"
 #include "notes/YearlyDayList.h"
+#include "sync/HolidaySubscription.h"
 #include "wallpaper/uGlobal.h"
 
 #include <QApplication>
@@ -307,6 +309,10 @@ void TMainFrm::buildControls()
     N_ImportHolidays->setObjectName(QStringLiteral("N_ImportHolidays"));
     N_EditHolidays = popSysset->addAction(QStringLiteral("编辑节假日安排…"));
     N_EditHolidays->setObjectName(QStringLiteral("N_EditHolidays"));
+    holidaySubscription = new WindowHolidaySubscription(appfolder::path(appfolder::kDataDir),
+                                                        popSysset, N_EditHolidays, this);
+    connect(&holidaySubscription->subscription(), &sync::HolidaySubscription::changed, this,
+            &TMainFrm::applyRestDays);
     buildNotesMenu();
     popSysset->addSeparator()->setObjectName(QStringLiteral("N4"));
     N_ExitPrj = popSysset->addAction(QStringLiteral("退出程序"));
@@ -799,6 +805,7 @@ void TMainFrm::afterFirstFrame()
 {
     yearlyReminders->start();
     windowSync->start();
+    holidaySubscription->start();
     if (webLink->source().isEmpty())
         webLink->setSource(QUrl(QStringLiteral("qrc:/pages/start.html")));
     // The window draws no title bar: only the taskbar shows the icon, and rendering it in the

@@ -35,6 +35,7 @@ class DesktopWallpaper;
 class ImageLabel;
 class MemoSearchWindow;
 class NotesTasks;
+class WindowHolidaySubscription;
 class WindowReminders;
 class WindowSync;
 class MemoBox;
@@ -202,6 +203,8 @@ public:
     // Asks for the holiday calendar file to import; empty when cancelled. Tests put a
     // recorder in its place.
     std::function<QString()> chooseHolidayCalendar;
+    // A holiday calendar subscribed to by its address, under the user's own schedule file.
+    WindowHolidaySubscription *holidaySubscription = nullptr;
     QAction *N_SearchMemo = nullptr;
     QMenu *N_MemoExchange = nullptr;
     QAction *N_ExportMemoFile = nullptr;
@@ -320,6 +323,8 @@ private:
     // going through; an empty text ends it. While the notes change the memo box takes no
     // typing: the import may be writing into the very memo it shows.
     void showNotesWork(const QString &doing, bool changesNotes);
+    // The calendar's rest days: the subscribed calendar's, then the user's own file's.
+    void applyRestDays();
 
     TDeskBGSetFrm *m_deskBGSet = nullptr;
     std::function<TPicSelFrm *()> m_picSelFrm;

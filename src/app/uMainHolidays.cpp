@@ -2,16 +2,19 @@
 // may have changed, a holiday calendar (.ics) imported into it, and the file opened for editing.
 #include "app/uMain.h"
 
+#include "app/WindowHolidaySubscription.h"
 #include "base/FileAccess.h"
 #include "base/HolidaysFile.h"
 #include "base/ICalendar.h"
 #include "base/Reporter.h"
 #include "calendarview/ChnCalendarPicker.h"
+#include "sync/HolidaySubscription.h"
 
 #include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <QUrl>
 
 #include <map>
@@ -36,11 +39,7 @@ void TMainFrm::refreshHolidays()
     if (!m_holidays.refresh())
         return;
     const holidays::FileRead &read = m_holidays.current();
-    m_restSchedule.setAddedDays(read.days);
-    // The control keeps a pointer to the schedule: it only needs to build its month again.
-    if (ChnCalendar1)
-        ChnCalendar1->setRestSchedule(&m_restSchedule);
-    refreshRestNote();
+    applyRestDays();
     if (!read.readError.isEmpty())
         Reporter::current().notice(
             QStringLiteral(
@@ -48,6 +47,21 @@ void TMainFrm::refreshHolidays()
                 .arg(read.readError));
     else if (!read.problems.isEmpty())
         Reporter::current().notice(holidays::problemsMessage(read.problems));
+}
+
+void TMainFrm::applyRestDays()
+{
+    // The subscribed calendar's days first: the user's own, later in the list, win.
+    std::vector<calendar::RestDay> days;
+    if (holidaySubscription)
+        days = holidaySubscription->subscription().days();
+    const std::vector<calendar::RestDay> &own = m_holidays.current().days;
+    days.insert(days.end(), own.begin(), own.end());
+    m_restSchedule.setAddedDays(days);
+    // The control keeps a pointer to the schedule: it only needs to build its month again.
+    if (ChnCalendar1)
+        ChnCalendar1->setRestSchedule(&m_restSchedule);
+    refreshRestNote();
 }
 
 void TMainFrm::refreshRestNote()
@@ -62,9 +76,13 @@ void TMainFrm::refreshRestNote()
                              : QString();
     // Today's birthdays and anniversaries come first: they are the user's own.
     const QString yearly = todaysYearlyNote();
-    ChnCalendar1->setNote(yearly.isEmpty() ? rest
-                          : rest.isEmpty() ? yearly
-                                           : yearly + QStringLiteral("　") + rest);
+    // A subscription that could not be fetched says so here, never in a box.
+    const QString subscription = holidaySubscription ? holidaySubscription->quietNote() : QString();
+    QStringList parts;
+    for (const QString &part : {yearly, rest, subscription})
+        if (!part.isEmpty())
+            parts << part;
+    ChnCalendar1->setNote(parts.join(QStringLiteral("　")));
 }
 
 void TMainFrm::changeEvent(QEvent *event)

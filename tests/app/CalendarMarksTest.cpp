@@ -1,20 +1,26 @@
 // The main window's calendar beyond its day texts: 休/班 from the user's schedule file and
 // an imported holiday calendar, the days that hold a memo, and today.
 #include "app/Application.h"
+#include "app/HolidaySubscriptionDialog.h"
+#include "app/WindowHolidaySubscription.h"
 #include "app/uMain.h"
 #include "base/Clock.h"
 #include "base/Gbk.h"
 #include "base/HolidaysFile.h"
+#include "base/LineFile.h"
 #include "calendarview/ChnCalendarPicker.h"
 #include "calendarview/ChnCalendarPicker_p.h"
 #include "notes/MemoBox.h"
 #include "support/TestSupport.h"
+#include "sync/HolidaySubscription.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QUrl>
 
@@ -210,3 +216,59 @@ TEST_F(CalendarMarks, ADayIsMarkedOnceItsMemoIsSavedAndUnmarkedOnceEmptied)
 }
 
 } // namespace
+
+// A subscribed holiday calendar's copy shows from the first month, under the user's own file;
+// its failed fetch is said in the quiet line and the dialog, never in a box.
+TEST_F(CalendarMarks, ASubscribedCalendarShowsUnderTheUsersOwnFileUntilItIsDropped)
+{
+    QFile published(sample("chinese-days-2024-2026.ics"));
+    ASSERT_TRUE(published.open(QIODevice::ReadOnly));
+    QByteArray copy = published.readAll();
+    copy.insert(copy.lastIndexOf("END:VCALENDAR"),
+                "BEGIN:VEVENT\r\nUID:2027@test\r\nDTSTART;VALUE=DATE:20270206\r\n"
+                "DTEND;VALUE=DATE:20270214\r\nSUMMARY:春节(休)\r\nEND:VEVENT\r\n");
+    home.writeFile(QStringLiteral("Data/HolidaySubscription.ics"), copy);
+    sync::SubscriptionState state;
+    state.address = QStringLiteral("https://holidays.example/cn.ics");
+    state.etag = "\"1\"";
+    state.fetched = clock.now().toUTC().addDays(-8);
+    state.tried = clock.now().toUTC();
+    state.failure = QStringLiteral("无法连接 holidays.example");
+    home.writeFile(QStringLiteral("Data/HolidaySubscription.ini"),
+                   linefile::join(sync::stateLines(state)));
+    home.writeFile(QStringLiteral("Data/Holidays.ini"), "20270208,班,调休\r\n");
+    start();
+    EXPECT_EQ(restOf(2027, 2, 7), calendar::RestKind::Rest);
+    EXPECT_EQ(restOf(2027, 2, 8), calendar::RestKind::Work);
+    EXPECT_TRUE(w->ChnCalendar1->note().contains(QStringLiteral("节假日日历未能更新")))
+        << w->ChnCalendar1->note().toStdString();
+    EXPECT_TRUE(test::reporter().messages.isEmpty());
+
+    w->holidaySubscription->N_SubscribeHolidays->trigger();
+    auto *dialog = w->findChild<HolidaySubscriptionDialog *>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->edtAddress->text(), state.address);
+    EXPECT_TRUE(dialog->lblState->text().startsWith(
+        QStringLiteral("更新失败：无法连接 holidays.example。仍使用")))
+        << dialog->lblState->text().toStdString();
+    const QString folder = qEnvironmentVariable("TEVUNA_SCREENSHOT_DIR");
+    if (!folder.isEmpty() && QDir().mkpath(folder))
+        dialog->grab().save(QDir(folder).filePath(QStringLiteral("holiday-subscription.png")));
+
+    // Plain http to another machine is refused before anything is fetched.
+    dialog->edtAddress->setText(QStringLiteral("http://holidays.example/cn.ics"));
+    dialog->btnSubscribe->click();
+    ASSERT_EQ(test::reporter().messages.size(), 1);
+    EXPECT_TRUE(test::reporter().messages[0].contains(QStringLiteral("不加密")));
+    EXPECT_FALSE(w->holidaySubscription->subscription().busy());
+
+    // Dropped when the user confirms: its days go, the user's own stays.
+    test::reporter().answer = true;
+    dialog->btnUnsubscribe->click();
+    EXPECT_EQ(test::reporter().questions.size(), 1);
+    EXPECT_EQ(restOf(2027, 2, 7), calendar::RestKind::None);
+    EXPECT_EQ(restOf(2027, 2, 8), calendar::RestKind::Work);
+    EXPECT_FALSE(w->ChnCalendar1->note().contains(QStringLiteral("节假日日历未能更新")));
+    EXPECT_FALSE(QFile::exists(home.path(QStringLiteral("Data/HolidaySubscription.ics"))));
+}

@@ -492,7 +492,7 @@ TEST(OptionsMenu, HoldsItsItemsInOrder)
         items << a->objectName() + QLatin1Char('=') + (a->isSeparator() ? "-" : a->text());
     EXPECT_EQ(items, (QStringList{
                          "N_help=帮助说明", "N_Submit=意见反馈", "N_Holidays_=-",
-                         "N_ImportHolidays=导入节假日日历(.ics)…", "N_EditHolidays=编辑节假日安排…",
+                         "N_ImportHolidays=导入节假日日历(.ics)…", "N_SubscribeHolidays=订阅节假日日历…", "N_EditHolidays=编辑节假日安排…",
                          "N_Notes_=-", "N_SearchMemo=查找记事…", "N_YearlyDays=每年的日子…",
                          "N_MemoExchange=导出和导入记事", "N_RestoreBackup=从备份恢复记事…",
                          "N_DailyApply=每天自动更新桌面", "N_RemindAtLogin=登录时提醒每年的日子",

@@ -60,11 +60,11 @@ wait_ended() {
 first_start
 
 # ------------------------------------------------------------------------------ ways out
-# 选项 ▸ 退出程序, the last item of the menu.
+# 选项 ▸ 退出程序, the last item of the menu: Up from none goes to it, wherever it is.
 start_program
 type_on_day "${days[0]}" exitmenuword
 for try in 1 2 3; do
-  open_menu && xdotool key --delay 300 Down Down Down Down Down Down Down Down Down Down Down Down Return
+  open_menu && xdotool key --delay 300 Up Return
   wait_ended && break
   xdotool key Escape
 done

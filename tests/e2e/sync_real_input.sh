@@ -44,7 +44,7 @@ sleep 2 # placed and focused by the window manager after it shows
 state_said . && fail "a state was shown without an account"
 
 # 选项 ▸ 同步…, the item before 退出程序.
-menu_to_window '^同步$' Down Down Down Down Down Down Down Down Down Down Down Return
+menu_to_window '^同步$' Up Up Return
 xdotool windowactivate --sync "$dialog" 2>/dev/null || true
 xdotool type --delay 50 "$dav_url"
 xdotool key Tab
