@@ -56,3 +56,18 @@ out=$("$program" --sync) || fail "--sync handed over: $out"
 kill -0 "$window_pid" || fail "the window ended"
 dav_has 'sync-handed-over' || fail "the window's round sent nothing: $out"
 echo "ok: --sync handed to the running window: $out"
+
+# The server goes away; a memo saved by the window waits in the notes database through a
+# kill -9 of the window, and a later --sync without a window sends it.
+port=${dav_url##*:}
+port=${port%/}
+kill "$dav_pid"
+wait "$dav_pid" 2>/dev/null || true
+printf 'sync-after-kill\n' >"$work/in/2026-03-06.md"
+out=$("$program" --import "$work/in") || fail "import while offline: $out"
+kill -9 "$window_pid"
+wait "$window_pid" 2>/dev/null || true
+start_radicale "$port"
+out=$("$program" --sync) || fail "--sync after the kill: $out"
+dav_has 'sync-after-kill' || fail "the memo saved before the kill did not go up: $out"
+echo "ok: a memo saved while offline goes up after a kill -9 of the window: $out"

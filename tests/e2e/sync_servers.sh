@@ -14,17 +14,21 @@ start_keyring() {
   return 0
 }
 
-# Radicale with one user (mei / pw-mei) and its storage in $work/dav: dav_url when it answers.
+# Radicale with one user (mei / pw-mei) and its storage in $work/dav: dav_url when it answers,
+# dav_pid its process. Given a port (a restart), on that one.
 dav_url=
+dav_pid=
 start_radicale() {
-  local port
-  port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  local port=${1:-}
+  [ -n "$port" ] ||
+    port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
   printf 'mei:pw-mei\n' >"$work/htpasswd"
   mkdir -p "$work/dav"
   /usr/bin/python3 -m radicale --config "" --storage-filesystem-folder="$work/dav" \
     --auth-type=htpasswd --auth-htpasswd-filename="$work/htpasswd" \
     --auth-htpasswd-encryption=plain --server-hosts="127.0.0.1:$port" \
     >"$work/radicale.log" 2>&1 &
+  dav_pid=$!
   pids=("$!" "${pids[@]}")
   dav_url="http://127.0.0.1:$port/"
   for _ in $(seq 100); do
