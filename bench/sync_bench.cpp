@@ -13,7 +13,12 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <thread>
+#include <vector>
 
 using namespace tevuna;
 
@@ -71,10 +76,34 @@ int main(int argc, char *argv[])
     if (!sync::writeSettings(dm, settings))
         return 1;
 
+    // The first round on a thread of its own with a connection of its own, as the window runs
+    // it; meanwhile this thread saves a memo every 20 ms as the window does, and times each.
     sync::RoundResult result;
-    const double full = roundSeconds(dm, account, settings, &result);
+    double full = 0;
+    std::atomic<bool> done = false;
+    std::thread worker([&] {
+        TDM own(path);
+        own.OpenDatabase();
+        full = roundSeconds(own, account, settings, &result);
+        done = true;
+    });
+    std::vector<double> saves;
+    QTextDocument typed;
+    for (int i = 0; !done; ++i) {
+        typed.setPlainText(QStringLiteral("窗口里正在写的记事 %1").arg(i));
+        QElapsedTimer save;
+        save.start();
+        dm.saveMemoData(QStringLiteral("21000101"), memodoc::encode(typed));
+        saves.push_back(double(save.nsecsElapsed()) / 1e6);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    worker.join();
+    std::sort(saves.begin(), saves.end());
     std::printf("first round, %d memos:        %8.2f s  (%s)\n", kMemos, full,
                 qPrintable(result.message));
+    if (!saves.empty())
+        std::printf("the window's saves meanwhile: %zu, median %.2f ms, longest %.2f ms\n",
+                    saves.size(), saves[saves.size() / 2], saves.back());
     QTextDocument changed;
     changed.setPlainText(QStringLiteral("改过的记事"));
     dm.saveMemoData(first.addDays(kMemos / 2).toString(QStringLiteral("yyyyMMdd")),

@@ -1,6 +1,6 @@
 // iCalendar files come from any calendar program and any download the user picks: reading one
 // must never crash or hang, every event read must span real days, and every yearly day read
-// must be written and read back as the same day.
+// must be written and read back as the same day. A rule read from text never crashes either.
 #include "base/ICalendar.h"
 #include "notes/YearlyCalendar.h"
 
@@ -14,8 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const ical::Calendar calendar = ical::parse(bytes);
     if (calendar.events.size() > size_t(ical::kMaxEvents) || calendar.skipped < 0)
         std::abort();
+    // A rule as text, as a server hands back the one we wrote beside a refused rule.
+    ical::recurrenceFromText(QString::fromUtf8(bytes.left(512)));
     std::vector<yearly::YearlyDay> days;
     for (const ical::Event &event : calendar.events) {
+        ical::recurrenceFromText(event.extraValue("X-TEVUNA-RRULE"));
         if (!event.start.isValid() || !event.end.isValid() || event.end <= event.start)
             std::abort();
         if (const auto day = yearly::dayOf(event)) {
