@@ -192,7 +192,11 @@ void TMainFrm::N_SearchMemoClick()
 
 void TMainFrm::placeSearchWindow()
 {
-    placeBesideWindow(memoSearch, frameGeometry(),
+    // The frame as the platform has it now. The widget keeps the frame's margins from the
+    // moment the window manager took the window in; under X11 its frame may still have been
+    // 1×1 then, and the window then seemed one pixel wide until it was next moved.
+    const QWindow *window = windowHandle();
+    placeBesideWindow(memoSearch, window ? window->frameGeometry() : frameGeometry(),
                       screen() ? screen()->availableGeometry() : QRect());
 }
 

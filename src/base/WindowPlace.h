@@ -11,7 +11,9 @@ namespace tevuna {
 // otherwise when the window lands where it asked to be. Every menu and dialog placed from the
 // window then opened near the screen's corner until the window was first moved. Each time the
 // window is shown, its real place is asked once and Qt's record put right. Elsewhere nothing
-// needs doing.
+// needs doing. The frame's size is another matter: QWidget::frameGeometry() keeps the margins
+// Qt heard while the window manager's frame was still being built (1×1 under openbox), so
+// whoever needs the frame asks the QWindow, which asks again once the frame has changed.
 void keepWindowPlaceTrue(QWidget *window);
 
 } // namespace tevuna
