@@ -1,6 +1,7 @@
 #include "app/WindowSync.h"
 
 #include "app/SyncAccountDialog.h"
+#include "base/DateText.h"
 #include "base/Log.h"
 #include "base/Reporter.h"
 #include "notes/uDM.h"
@@ -14,16 +15,6 @@
 #include <QMenu>
 
 namespace tevuna {
-
-namespace {
-
-QString shownDate(const QString &key)
-{
-    const QDate date = QDate::fromString(key, QStringLiteral("yyyyMMdd"));
-    return date.isValid() ? date.toString(QStringLiteral("yyyy年M月d日")) : key;
-}
-
-} // namespace
 
 WindowSync::WindowSync(TDM &dm, QMenu *options, QWidget *window, QObject *parent)
     : WindowSync(dm, options, window, sync::SchedulerTimes{}, parent)
@@ -170,7 +161,7 @@ void WindowSync::roundFinished(const sync::RoundResult &result)
         Reporter::current().notice(
             QStringLiteral("%1的记事在这里和日历服务器上都被修改了，两份内容都已保留在这一天的"
                            "记事中，请查看并整理。")
-                .arg(shownDate(key)));
+                .arg(shownDateOfKey(key)));
 }
 
 SyncAccountDialog *WindowSync::N_SyncClick()

@@ -19,4 +19,10 @@ QString dateKey(const QDate &date)
         .arg(date.day(), 2, 10, QLatin1Char('0'));
 }
 
+QString shownDateOfKey(const QString &key)
+{
+    const QDate date = QDate::fromString(key, QStringLiteral("yyyyMMdd"));
+    return date.isValid() ? date.toString(QStringLiteral("yyyy年M月d日")) : key;
+}
+
 } // namespace tevuna

@@ -10,5 +10,7 @@ QString weekdayChar(const QDate &date);
 
 // The key of a dated memo: "YYYYMMDD".
 QString dateKey(const QDate &date);
+// The date of such a key as the user reads it, "2026年12月13日"; the key itself when it is none.
+QString shownDateOfKey(const QString &key);
 
 } // namespace tevuna

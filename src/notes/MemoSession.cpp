@@ -1,5 +1,6 @@
 #include "notes/MemoSession.h"
 
+#include "base/DateText.h"
 #include "notes/MemoDocument.h"
 
 #include <QDate>
@@ -8,16 +9,6 @@
 #include <QTextDocumentFragment>
 
 namespace tevuna {
-
-namespace {
-
-QString shownDate(const QString &key)
-{
-    const QDate date = QDate::fromString(key, QStringLiteral("yyyyMMdd"));
-    return date.isValid() ? date.toString(QStringLiteral("yyyy年M月d日")) : key;
-}
-
-} // namespace
 
 MemoSession::MemoSession(TDM &dm) : m_dm(dm) {}
 
@@ -181,7 +172,7 @@ void MemoSession::tell(Trouble trouble, const QString &key)
         // Every one: the user has a memo to look at.
         notice(QStringLiteral("%1的记事已在别处被修改，两份内容都已保留在这一天的记事中，"
                               "请查看并整理。")
-                   .arg(shownDate(key)));
+                   .arg(shownDateOfKey(key)));
         return;
     }
     // Once for as long as the trouble lasts.
