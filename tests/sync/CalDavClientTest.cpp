@@ -311,7 +311,9 @@ TEST_P(FromTheFake, IsTheRightFailureNamingTheServer)
     const QUrl url = at(GetParam().url);
     Account account{url, QStringLiteral("anna"), QStringLiteral("pw"), {}};
     CalDavClient client(account);
-    client.setTimeout(300);
+    // Short only where the silence is the case: a loaded machine may answer slowly.
+    if (GetParam().expected == Kind::Timeout)
+        client.setTimeout(300);
     std::vector<Resource> resources;
     EXPECT_FALSE(client.listEtags(url, &resources));
     EXPECT_EQ(client.failure().kind, GetParam().expected) << why(client);

@@ -320,10 +320,13 @@ protected:
         through.server.setPort(proxyPort);
         return through;
     }
-    sync::RoundResult round(Side &side, const sync::Settings &settings)
+    // The broken round waits a second at most for the slow answer (two seconds late); the
+    // others as long as the program does, however loaded the machine.
+    sync::RoundResult round(Side &side, const sync::Settings &settings, bool broken = false)
     {
         sync::CalDavClient client(account());
-        client.setTimeout(500);
+        if (broken)
+            client.setTimeout(1000);
         sync::SyncEngine engine(*side.dm, client, settings);
         return engine.run();
     }
@@ -369,7 +372,7 @@ TEST_P(SyncThroughFaults, EveryRequestOfARoundMayFailAndTheNextRoundsLoseAndDoub
             control(
                 QStringLiteral("/__fault/%1/%2").arg(at ? kind : QStringLiteral("none")).arg(at)),
             QString());
-        const sync::RoundResult broken = round(a, settings);
+        const sync::RoundResult broken = round(a, settings, true);
         if (at == 0)
             requests = control(QStringLiteral("/__count")).toInt();
         EXPECT_FALSE(broken.message.isEmpty());
