@@ -17,14 +17,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
 using namespace tevuna;
 
 namespace {
-
-constexpr int kMemos = 10000;
 
 double roundSeconds(TDM &dm, const sync::Account &account, const sync::Settings &settings,
                     sync::RoundResult *result)
@@ -43,9 +42,10 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     if (argc < 4) {
-        std::fprintf(stderr, "usage: sync_bench URL USER PASSWORD\n");
+        std::fprintf(stderr, "usage: sync_bench URL USER PASSWORD [MEMOS]\n");
         return 2;
     }
+    const int memos = argc > 4 ? std::atoi(argv[4]) : 10000;
     sync::Account account;
     account.server = QUrl(QString::fromLocal8Bit(argv[1]));
     account.user = QString::fromLocal8Bit(argv[2]);
@@ -56,7 +56,7 @@ int main(int argc, char *argv[])
     if (!TDM::CreateDatabase(path, nullptr) || !dm.OpenDatabase())
         return 1;
     const QDate first(2000, 1, 1);
-    for (int i = 0; i < kMemos; ++i) {
+    for (int i = 0; i < memos; ++i) {
         QTextDocument document;
         document.setPlainText(QStringLiteral("第 %1 条记事：买菜，给妈妈打电话，带伞。").arg(i));
         dm.saveMemoData(first.addDays(i).toString(QStringLiteral("yyyyMMdd")),
@@ -99,20 +99,20 @@ int main(int argc, char *argv[])
     }
     worker.join();
     std::sort(saves.begin(), saves.end());
-    std::printf("first round, %d memos:        %8.2f s  (%s)\n", kMemos, full,
+    std::printf("first round, %d memos:        %8.2f s  (%s)\n", memos, full,
                 qPrintable(result.message));
     if (!saves.empty())
         std::printf("the window's saves meanwhile: %zu, median %.2f ms, longest %.2f ms\n",
                     saves.size(), saves[saves.size() / 2], saves.back());
     QTextDocument changed;
     changed.setPlainText(QStringLiteral("改过的记事"));
-    dm.saveMemoData(first.addDays(kMemos / 2).toString(QStringLiteral("yyyyMMdd")),
+    dm.saveMemoData(first.addDays(memos / 2).toString(QStringLiteral("yyyyMMdd")),
                     memodoc::encode(changed));
     const double one = roundSeconds(dm, account, settings, &result);
-    std::printf("one change among %d:          %8.3f s  (%s)\n", kMemos, one,
+    std::printf("one change among %d:          %8.3f s  (%s)\n", memos, one,
                 qPrintable(result.message));
     const double none = roundSeconds(dm, account, settings, &result);
-    std::printf("no change among %d:           %8.3f s  (%s)\n", kMemos, none,
+    std::printf("no change among %d:           %8.3f s  (%s)\n", memos, none,
                 qPrintable(result.message));
     return 0;
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The sync's figures against a real Radicale on 127.0.0.1 (started and ended here).
-# Usage: sync_bench.sh PATH/TO/sync_bench
+# Usage: sync_bench.sh PATH/TO/sync_bench [MEMOS]
 set -euo pipefail
 bench=$1
 dir=$(mktemp -d)
@@ -15,4 +15,4 @@ for _ in $(seq 100); do
   python3 -c "import socket; socket.create_connection(('127.0.0.1', $port), 1)" 2>/dev/null && break
   sleep 0.1
 done
-"$bench" "http://127.0.0.1:$port/" bench secret
+"$bench" "http://127.0.0.1:$port/" bench secret "${2:-10000}"
