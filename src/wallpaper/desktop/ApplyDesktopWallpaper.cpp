@@ -12,11 +12,12 @@ namespace tevuna {
 
 namespace {
 
-// Our copies only: Mix- and the 13 or more digits of a time in milliseconds. A picture the
-// user added under another name is never touched.
+// Our copies only: Mix-, the 13 or more digits of a time in milliseconds, and for a monitor
+// other than the primary its number. A picture the user added under another name is never
+// touched.
 const QRegularExpression &copyName()
 {
-    static const QRegularExpression re(QStringLiteral("^Mix-[0-9]{13,}\\.bmp$"));
+    static const QRegularExpression re(QStringLiteral("^Mix-[0-9]{13,}(\\.[0-9]+)?\\.bmp$"));
     return re;
 }
 
@@ -31,35 +32,68 @@ bool fail(QString *error, const QString &text)
 
 bool applyDesktopWallpaper(DesktopWallpaper &backend, const QString &mixPath, QString *error)
 {
-    if (!QFileInfo(mixPath).isFile())
-        return fail(error, QStringLiteral("找不到壁纸图片“%1”").arg(mixPath));
-    if (!backend.needsFreshPath())
-        return backend.set(mixPath, error);
+    return applyDesktopWallpaper(backend, {MonitorPicture{MonitorInfo{}, mixPath}}, error);
+}
 
-    const QDir folder = QFileInfo(mixPath).absoluteDir();
+bool applyDesktopWallpaper(DesktopWallpaper &backend, const QList<MonitorPicture> &pictures,
+                           QString *error)
+{
+    if (pictures.isEmpty())
+        return fail(error, QStringLiteral("没有要设置的壁纸图片"));
+    for (const MonitorPicture &picture : pictures) {
+        if (!QFileInfo(picture.path).isFile())
+            return fail(error, QStringLiteral("找不到壁纸图片“%1”").arg(picture.path));
+    }
+    const bool single = pictures.size() == 1 && pictures.first().monitor.name.isEmpty();
+    const auto hand = [&](const QList<MonitorPicture> &list) {
+        return single ? backend.set(list.first().path, error) : backend.setPerMonitor(list, error);
+    };
+    if (!backend.needsFreshPath())
+        return hand(pictures);
+
+    const QDir folder = QFileInfo(pictures.first().path).absoluteDir();
+    const auto copyPath = [&](qint64 stamp, qsizetype k) {
+        return folder.filePath(k == 0 ? QStringLiteral("Mix-%1.bmp").arg(stamp)
+                                      : QStringLiteral("Mix-%1.%2.bmp").arg(stamp).arg(k + 1));
+    };
     // A new name for every apply; two applies within one millisecond take the next number.
     qint64 stamp = QDateTime::currentMSecsSinceEpoch();
-    QString copy;
-    for (int attempt = 0; attempt < 100; ++attempt, ++stamp) {
-        const QString candidate = folder.filePath(QStringLiteral("Mix-%1.bmp").arg(stamp));
-        if (!QFileInfo::exists(candidate)) {
-            copy = candidate;
+    bool found = false;
+    for (int attempt = 0; attempt < 100 && !found; ++attempt, ++stamp) {
+        found = true;
+        for (qsizetype k = 0; k < pictures.size() && found; ++k)
+            found = !QFileInfo::exists(copyPath(stamp, k));
+    }
+    --stamp;
+    QList<MonitorPicture> copies;
+    QStringList copyFiles;
+    const auto removeCopies = [&] {
+        for (const MonitorPicture &copy : copies)
+            QFile::remove(copy.path);
+    };
+    for (qsizetype k = 0; found && k < pictures.size(); ++k) {
+        const QString copy = copyPath(stamp, k);
+        if (!QFile::copy(pictures[k].path, copy)) {
+            found = false;
             break;
         }
+        copies << MonitorPicture{pictures[k].monitor, copy};
+        copyFiles << QFileInfo(copy).fileName();
     }
-    if (copy.isEmpty() || !QFile::copy(mixPath, copy))
+    if (!found) {
+        removeCopies();
         return fail(error, QStringLiteral("无法在“%1”中写入壁纸图片的副本")
                                .arg(QDir::toNativeSeparators(folder.path())));
+    }
 
-    if (!backend.set(copy, error)) {
-        QFile::remove(copy);
+    if (!hand(copies)) {
+        removeCopies();
         return false;
     }
-    // Only now is the previous copy off the screen; a desktop whose picture file
+    // Only now are the previous copies off the screen; a desktop whose picture file
     // disappears turns black.
-    const QString copyFile = QFileInfo(copy).fileName();
     for (const QString &name : folder.entryList({QStringLiteral("Mix-*.bmp")}, QDir::Files)) {
-        if (name != copyFile && copyName().match(name).hasMatch())
+        if (!copyFiles.contains(name) && copyName().match(name).hasMatch())
             QFile::remove(folder.filePath(name));
     }
     return true;

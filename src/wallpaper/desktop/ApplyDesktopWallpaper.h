@@ -1,5 +1,7 @@
 #pragma once
 
+#include "wallpaper/desktop/DesktopWallpaper.h"
+
 #include <QString>
 
 namespace tevuna {
@@ -13,5 +15,11 @@ class DesktopWallpaper;
 // copy is removed and the earlier one, still on screen, is kept. mixPath itself is never
 // removed. False, with a reason for the user, when the wallpaper was not changed.
 bool applyDesktopWallpaper(DesktopWallpaper &backend, const QString &mixPath, QString *error);
+
+// The same for one picture per monitor (the primary's first, Mix.bmp; the others Mix.2.bmp,
+// Mix.3.bmp … beside it): fresh copies are Mix-<number>.bmp, Mix-<number>.2.bmp …, made,
+// handed over and cleaned up together.
+bool applyDesktopWallpaper(DesktopWallpaper &backend, const QList<MonitorPicture> &pictures,
+                           QString *error);
 
 } // namespace tevuna

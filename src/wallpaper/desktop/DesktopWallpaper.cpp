@@ -17,6 +17,16 @@ namespace tevuna {
 
 DesktopWallpaper::~DesktopWallpaper() = default;
 
+bool DesktopWallpaper::setPerMonitor(const QList<MonitorPicture> &pictures, QString *error)
+{
+    if (pictures.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("没有要设置的壁纸图片");
+        return false;
+    }
+    return set(pictures.first().path, error);
+}
+
 namespace {
 
 // Stands in when no desktop can be used: every apply fails with the same reason.

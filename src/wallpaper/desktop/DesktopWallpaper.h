@@ -1,5 +1,7 @@
 #pragma once
 
+#include "wallpaper/desktop/Monitors.h"
+
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -10,6 +12,12 @@ namespace tevuna {
 
 class CommandRunner;
 
+// The picture made for one monitor, exactly its pixelSize().
+struct MonitorPicture {
+    MonitorInfo monitor;
+    QString path;
+};
+
 // Makes a picture file the desktop wallpaper, on whatever desktop this session runs.
 class DesktopWallpaper
 {
@@ -17,6 +25,9 @@ public:
     virtual ~DesktopWallpaper();
     // False, with a reason the user can read, when the desktop refused or is not there.
     virtual bool set(const QString &path, QString *error) = 0;
+    // One picture per monitor (the primary's first), each shown unscaled on its monitor, the way
+    // the desktop allows. By default the desktop gets the first picture on every monitor.
+    virtual bool setPerMonitor(const QList<MonitorPicture> &pictures, QString *error);
     // True when the desktop ignores a picture whose path did not change, so every apply
     // must hand it a file of a new name (see applyDesktopWallpaper).
     virtual bool needsFreshPath() const { return true; }
