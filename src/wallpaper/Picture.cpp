@@ -60,7 +60,7 @@ bool jpegComplete(const QByteArray &d)
     return false;
 }
 
-QImage readWithin(QImageReader &reader)
+QImage readWithin(QImageReader &reader, const PictureSizeFor &sizeFor = {})
 {
     // Qt refuses to allocate more than this for one image, whatever the header says.
     QImageReader::setAllocationLimit(int(kMaxPicturePixels * 4 / (1024 * 1024)) + 1);
@@ -68,6 +68,15 @@ QImage readWithin(QImageReader &reader)
     const QSize declared = reader.size();
     if (declared.isValid() && beyondBounds(declared))
         return {};
+    if (sizeFor && declared.isValid()) {
+        // The wanted size is of the upright picture; the decoder works before the rotation.
+        const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+        QSize want = sizeFor(turned ? declared.transposed() : declared);
+        if (turned)
+            want.transpose();
+        if (want.isValid() && want.width() < declared.width() && want.height() < declared.height())
+            reader.setScaledSize(want);
+    }
     QImage image;
     if (!reader.read(&image))
         return {};
@@ -78,17 +87,17 @@ QImage readWithin(QImageReader &reader)
 
 } // namespace
 
-QImage readPicture(const QString &path)
+QImage readPicture(const QString &path, const PictureSizeFor &sizeFor)
 {
     QFile file;
     fileio::ReadStatus status;
     QString error;
     if (!fileio::openRegular(file, path, &status, &error))
         return {};
-    return readPicture(&file);
+    return readPicture(&file, sizeFor);
 }
 
-QImage readPicture(QIODevice *device)
+QImage readPicture(QIODevice *device, const PictureSizeFor &sizeFor)
 {
     // The content decides the format: a JPEG named .bmp still loads, a text file does not.
     if (QImageReader::imageFormat(device) == "jpeg" && !device->isSequential()) {
@@ -100,7 +109,7 @@ QImage readPicture(QIODevice *device)
     }
     QImageReader reader(device);
     reader.setDecideFormatFromContent(true);
-    return readWithin(reader);
+    return readWithin(reader, sizeFor);
 }
 
 bool pictureTooLarge(const QString &path)
