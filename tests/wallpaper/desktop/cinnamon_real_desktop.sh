@@ -29,7 +29,7 @@ apply() {
 }
 first_and_second_apply 2
 options=$(gsettings get org.cinnamon.desktop.background picture-options)
-[ "$options" = "'stretched'" ] || fail "the fill mode is $options, not 'stretched'"
+[ "$options" = "'zoom'" ] || fail "the fill mode is $options, not 'zoom'"
 
 # gsettings missing from the system: the user is told, and the screen keeps its picture.
 mkdir "$work/bin"

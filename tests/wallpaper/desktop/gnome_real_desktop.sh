@@ -40,7 +40,7 @@ apply() {
 }
 first_and_second_apply 2
 options=$(gsettings get org.gnome.desktop.background picture-options)
-[ "$options" = "'stretched'" ] || fail "the fill mode is $options, not 'stretched'"
+[ "$options" = "'zoom'" ] || fail "the fill mode is $options, not 'zoom'"
 
 # An administrator's lock (dconf's lockdown, here a profile of its own with a locked
 # picture): the user is told, and the screen keeps its picture.

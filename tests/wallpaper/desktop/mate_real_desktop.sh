@@ -22,7 +22,7 @@ apply() {
 
 first_and_second_apply 2
 options=$(gsettings get org.mate.background picture-options)
-[ "$options" = "'stretched'" ] || fail "the fill mode is $options, not 'stretched'"
+[ "$options" = "'zoom'" ] || fail "the fill mode is $options, not 'zoom'"
 
 # No session bus: gsettings keeps nothing and says nothing; the read-back tells the user.
 expect_refused "no session bus" "没有接受新背景" \
