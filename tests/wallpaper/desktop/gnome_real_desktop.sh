@@ -2,12 +2,16 @@
 # GNOME Shell for real: gnome-shell --x11 as window manager and compositor on Xvfb (GLX by
 # Mesa), in a session bus of its own with dconf's service, settings in a fresh home. The
 # wallpaper is set through set_wallpaper and the composited screen, read back, must show the
-# picture stretched over it. First apply, second apply, a folder name that a careless URI
+# picture zoomed over it. First apply, second apply, a folder name that a careless URI
 # would break, and a key an administrator locked.
+# With --two-monitors, on two monitors of different sizes (see two_monitor_x): the monitors'
+# pictures, spanned, must each show 1:1 on its monitor.
 set -euo pipefail
 tool=$1
 source "$(dirname "${BASH_SOURCE[0]}")/screen_check.sh"
-private_x_session "$0" "$@" -- gnome-shell gsettings dconf xdotool /usr/libexec/dconf-service
+[ "${2:-}" != --two-monitors ] || export TWO_MONITORS=1
+private_x_session "$0" "$@" -- gnome-shell gsettings dconf xdotool /usr/libexec/dconf-service \
+  ${TWO_MONITORS:+xrandr compare}
 
 work=$WORK
 trap 'kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true' EXIT
@@ -34,6 +38,26 @@ grep -q 'GNOME Shell started' "$work/shell.log" || {
 sleep 1
 xdotool key Escape
 sleep 1
+
+if [ -n "${TWO_MONITORS:-}" ]; then
+  lay_out_monitors || exit 1
+  apply() {
+    XDG_CURRENT_DESKTOP=GNOME QT_QPA_PLATFORM=xcb "$tool" --per-monitor \
+      "DUMMY0=$pictures/DUMMY0.bmp" "DUMMY1=$pictures/DUMMY1.bmp" 2>"$work/apply.err"
+  }
+  monitor_pictures 'rgb(220,30,30)' 'rgb(30,30,220)' 'rgb(30,200,30)' 'rgb(230,230,40)'
+  apply || fail "first apply: $(cat "$work/apply.err")"
+  sleep 2
+  check_monitors "first apply" 120
+  monitor_pictures 'rgb(240,240,240)' 'rgb(90,20,90)' 'rgb(20,90,90)' 'rgb(200,120,20)'
+  apply || fail "second apply: $(cat "$work/apply.err")"
+  sleep 2
+  check_monitors "second apply" 120
+  options=$(gsettings get org.gnome.desktop.background picture-options)
+  [ "$options" = "'spanned'" ] || fail "the fill mode is $options, not 'spanned'"
+  [ "$failures" -eq 0 ] || { echo "--- gnome-shell log (tail)"; tail -30 "$work/shell.log"; exit 1; }
+  exit 0
+fi
 
 apply() {
   XDG_CURRENT_DESKTOP=GNOME QT_QPA_PLATFORM=xcb "$tool" "$pictures/Mix.bmp" 2>"$work/apply.err"
