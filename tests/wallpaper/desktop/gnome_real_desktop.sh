@@ -40,22 +40,9 @@ xdotool key Escape
 sleep 1
 
 if [ -n "${TWO_MONITORS:-}" ]; then
-  lay_out_monitors || exit 1
-  apply() {
-    XDG_CURRENT_DESKTOP=GNOME QT_QPA_PLATFORM=xcb "$tool" --per-monitor \
-      "DUMMY0=$pictures/DUMMY0.bmp" "DUMMY1=$pictures/DUMMY1.bmp" 2>"$work/apply.err"
-  }
-  monitor_pictures 'rgb(220,30,30)' 'rgb(30,30,220)' 'rgb(30,200,30)' 'rgb(230,230,40)'
-  apply || fail "first apply: $(cat "$work/apply.err")"
-  sleep 2
-  check_monitors "first apply" 120
-  monitor_pictures 'rgb(240,240,240)' 'rgb(90,20,90)' 'rgb(20,90,90)' 'rgb(200,120,20)'
-  apply || fail "second apply: $(cat "$work/apply.err")"
-  sleep 2
-  check_monitors "second apply" 120
-  options=$(gsettings get org.gnome.desktop.background picture-options)
-  [ "$options" = "'spanned'" ] || fail "the fill mode is $options, not 'spanned'"
-  [ "$failures" -eq 0 ] || { echo "--- gnome-shell log (tail)"; tail -30 "$work/shell.log"; exit 1; }
+  # The panel and the shell's first notice at the top stay out of the judgement.
+  lay_out_monitors && spanned_applies GNOME org.gnome.desktop.background 120 ||
+    { echo "--- gnome-shell log (tail)"; tail -30 "$work/shell.log"; exit 1; }
   exit 0
 fi
 

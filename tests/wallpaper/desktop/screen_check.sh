@@ -110,10 +110,27 @@ lay_out_monitors() {
 
 # Each monitor's part of the screen (shoot) must be the picture made for it, pixel for pixel
 # give or take the desktop's rounding: a picture scaled, shifted or on the wrong monitor is
-# far off. The pictures are $pictures/NAME.bmp.
+# far off. The pictures are $pictures/NAME.bmp. The desktop redraws in its own time: the
+# screen is looked at again until it matches, for ten seconds at most.
 # A top margin leaves out a desktop's panel and notices.
 check_monitors() { # what [top margin]
-  local shot="$work/shot.png" top=${2:-0} entry name geometry size x y error
+  local attempt report
+  for attempt in $(seq 50); do
+    report=$(monitors_match "${2:-0}") && break
+    sleep 0.2
+  done
+  while read -r line; do
+    case $line in
+      ok:*) echo "ok: $1: ${line#ok: }" ;;
+      *) fail "$1: $line"
+         cp "$work/shot.png" "${TMPDIR:-/tmp}/tevuna-$(basename "$0" .sh)-fail.png" || true ;;
+    esac
+  done <<<"$report"
+}
+
+# One look at the screen: a line per monitor; false unless every monitor matches.
+monitors_match() { # top margin
+  local shot="$work/shot.png" top=$1 entry name geometry size x y error status=0
   shoot "$shot"
   for entry in $MONITORS; do
     name=${entry%%:*}; geometry=${entry#*:}
@@ -126,12 +143,13 @@ check_monitors() { # what [top margin]
     error=$(compare -metric RMSE "$work/part.png" "$work/expected.png" null: 2>&1 |
       sed -n 's/.*(\([0-9.e-]*\)).*/\1/p' || true)
     if [ -n "$error" ] && awk -v e="$error" 'BEGIN { exit !(e < 0.03) }'; then
-      echo "ok: $1: $name shows its picture (RMSE $error)"
+      echo "ok: $name shows its picture (RMSE $error)"
     else
-      fail "$1: $name's part of the screen is not its picture (RMSE ${error:-none})"
-      cp "$shot" "${TMPDIR:-/tmp}/tevuna-$(basename "$0" .sh)-fail.png" || true
+      echo "$name's part of the screen is not its picture (RMSE ${error:-none})"
+      status=1
     fi
   done
+  return $status
 }
 
 # A picture for each monitor at its size, checkered in colours of its own so that a shift,
@@ -144,6 +162,25 @@ monitor_pictures() { # colour colour (one pair per monitor, in the order of MONI
       -type TrueColor BMP3:"$pictures/$name.bmp"
     shift 2
   done
+}
+
+# The GNOME family on two monitors: two applies of a picture per monitor, each judged on its
+# monitor, and the fill mode left "spanned". Returns the number of failures.
+spanned_applies() { # XDG_CURRENT_DESKTOP schema top-margin
+  apply() {
+    XDG_CURRENT_DESKTOP=$1 QT_QPA_PLATFORM=xcb "$tool" --per-monitor \
+      "DUMMY0=$pictures/DUMMY0.bmp" "DUMMY1=$pictures/DUMMY1.bmp" 2>"$work/apply.err"
+  }
+  monitor_pictures 'rgb(220,30,30)' 'rgb(30,30,220)' 'rgb(30,200,30)' 'rgb(230,230,40)'
+  apply "$1" || fail "first apply: $(cat "$work/apply.err")"
+  check_monitors "first apply" "$3"
+  monitor_pictures 'rgb(240,240,240)' 'rgb(90,20,90)' 'rgb(20,90,90)' 'rgb(200,120,20)'
+  apply "$1" || fail "second apply: $(cat "$work/apply.err")"
+  check_monitors "second apply" "$3"
+  local options
+  options=$(gsettings get "$2" picture-options)
+  [ "$options" = "'spanned'" ] || fail "the fill mode is $options, not 'spanned'"
+  return "$failures"
 }
 
 # The mean colour of a box of a picture, as "R G B" in 0..255.
