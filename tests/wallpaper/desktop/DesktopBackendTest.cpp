@@ -18,8 +18,10 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -880,6 +882,138 @@ const WindowsCase kWindowsCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, WindowsOutcome, ::testing::ValuesIn(kWindowsCases),
+                         [](const auto &p) { return std::string(p.param.name); });
+
+// Each monitor's picture through the per-monitor setter: the system's rectangles and paths
+// handed over, a message for every refusal, and the single picture where Windows has no
+// per-monitor wallpaper.
+struct WindowsMonitorCase {
+    const char *name;
+    windows::WallpaperOutcome monitorOutcome;
+    windows::WallpaperOutcome registryOutcome; // for the fallback
+    bool ok;
+    const char *error;
+    bool fellBack; // the primary's picture went to the registry setter
+};
+
+class WindowsPerMonitor : public ::testing::TestWithParam<WindowsMonitorCase>
+{};
+
+TEST_P(WindowsPerMonitor, HandsOverPhysicalRectanglesAndReportsEveryStep)
+{
+    // A 150 % primary, and at 125 % to its right and a little higher a second one whose name
+    // and picture path carry Chinese and a space.
+    const QList<MonitorInfo> monitors{
+        {QStringLiteral("\\\\.\\DISPLAY1"), QRect(0, 0, 1280, 720), 1.5, true},
+        {QStringLiteral("\\\\.\\副屏 2"), QRect(1920, -200, 2048, 1152), 1.25, false}};
+    const QList<MonitorPicture> pictures{
+        {monitors[0], QStringLiteral("C:/Users/张三/source/DeskTopBG/Mix.bmp")},
+        {monitors[1], QStringLiteral("C:/Users/张三/source/DeskTopBG/Mix.2.bmp")}};
+
+    std::vector<std::array<long, 4>> rects;
+    std::vector<std::wstring> paths;
+    std::vector<std::wstring> registryPaths;
+    WindowsWallpaper backend(
+        [&](const wchar_t *path) {
+            registryPaths.emplace_back(path);
+            return GetParam().registryOutcome;
+        },
+        [&](const windows::MonitorWallpaper *given, int count) {
+            for (int i = 0; i < count; ++i) {
+                const windows::PixelRect &r = given[i].rect;
+                rects.push_back({r.left, r.top, r.right, r.bottom});
+                paths.emplace_back(given[i].path);
+            }
+            return GetParam().monitorOutcome;
+        });
+    QString error;
+    EXPECT_EQ(backend.setPerMonitor(pictures, &error), GetParam().ok);
+    EXPECT_EQ(error, QString::fromUtf8(GetParam().error));
+
+    // Qt keeps a screen's top-left in physical pixels and scales only its size.
+    EXPECT_EQ(rects,
+              (std::vector<std::array<long, 4>>{{0, 0, 1920, 1080}, {1920, -200, 4480, 1240}}));
+    EXPECT_EQ(paths, (std::vector<std::wstring>{L"C:\\Users\\张三\\source\\DeskTopBG\\Mix.bmp",
+                                                L"C:\\Users\\张三\\source\\DeskTopBG\\Mix.2.bmp"}));
+    if (GetParam().fellBack)
+        EXPECT_EQ(registryPaths,
+                  std::vector<std::wstring>{L"C:\\Users\\张三\\source\\DeskTopBG\\Mix.bmp"});
+    else
+        EXPECT_TRUE(registryPaths.empty());
+}
+
+using windows::WallpaperStep;
+const WindowsMonitorCase kWindowsMonitorCases[] = {
+    {"Done", {WallpaperStep::Done, 0, -1}, {}, true, "", false},
+    {"ListRefused",
+     {WallpaperStep::ListMonitors, 0x80004005, -1},
+     {},
+     false,
+     "无法列出系统的显示器（错误代码 0x80004005）",
+     false},
+    {"SecondMonitorNotFound",
+     {WallpaperStep::MonitorNotFound, 0, 1},
+     {},
+     false,
+     "系统中找不到显示器“\\\\.\\副屏 2”（2560×1440，左上角位于 1920, -200）",
+     false},
+    {"PositionRefused",
+     {WallpaperStep::SetPosition, 0x80070005, -1},
+     {},
+     false,
+     "系统拒绝了壁纸的“居中”位置（错误代码 0x80070005）",
+     false},
+    {"SecondPictureRefused",
+     {WallpaperStep::SetMonitor, 0x80070002, 1},
+     {},
+     false,
+     "系统拒绝了显示器“\\\\.\\副屏 2”的壁纸（错误代码 0x80070002）",
+     false},
+    // Before Windows 8 the object is not registered: the card's picture on every monitor.
+    {"NoPerMonitorObject", {WallpaperStep::NoPerMonitor, 0x80040154, -1}, {}, true, "", true},
+    {"NoComOnThisThread", {WallpaperStep::StartCom, 0x8007000e, -1}, {}, true, "", true},
+    {"FallbackRefusedToo",
+     {WallpaperStep::NoPerMonitor, 0x80040154, -1},
+     {WallpaperStep::Apply, 2, -1},
+     false,
+     "系统拒绝了新的桌面壁纸（错误代码 2）",
+     true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, WindowsPerMonitor, ::testing::ValuesIn(kWindowsMonitorCases),
+                         [](const auto &p) { return std::string(p.param.name); });
+
+// Our rectangle against the ones Windows lists: the same monitor despite a rounded pixel, never
+// a neighbour or a monitor that only partly overlaps.
+struct MatchCase {
+    const char *name;
+    windows::PixelRect ours;
+    int expected;
+};
+
+class WindowsMonitorMatch : public ::testing::TestWithParam<MatchCase>
+{};
+
+TEST_P(WindowsMonitorMatch, FindsTheSameRectangleOnly)
+{
+    const windows::PixelRect system[] = {
+        {0, 0, 1920, 1080}, {1920, -200, 4480, 1240}, {-1280, 0, 0, 1024}};
+    EXPECT_EQ(windows::matchingMonitor(GetParam().ours, system, 3), GetParam().expected);
+}
+
+const MatchCase kMatchCases[] = {
+    {"Exact", {1920, -200, 4480, 1240}, 1},
+    {"LeftOfPrimary", {-1280, 0, 0, 1024}, 2},
+    // 2560 px at 150 % is 1707 logical pixels, which make 2561 again.
+    {"OnePixelWider", {1920, -200, 4481, 1240}, 1},
+    {"OnePixelNarrower", {0, 0, 1919, 1080}, 0},
+    {"HalfOfTheMonitor", {0, 0, 960, 1080}, -1},
+    {"StraddlingTwo", {960, 0, 2880, 1080}, -1},
+    {"NowhereNear", {10000, 0, 11920, 1080}, -1},
+    {"Empty", {0, 0, 0, 0}, -1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rectangles, WindowsMonitorMatch, ::testing::ValuesIn(kMatchCases),
                          [](const auto &p) { return std::string(p.param.name); });
 
 } // namespace
