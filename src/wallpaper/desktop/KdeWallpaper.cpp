@@ -34,17 +34,18 @@ KdeWallpaper::KdeWallpaper(std::shared_ptr<CommandRunner> runner) : m_runner(std
 QString KdeWallpaper::script(const QString &path)
 {
     // FillMode 0 is Stretch in the image plugin (the values of a Qt Quick Image's fillMode).
-    return QStringLiteral("var image = %1;\n"
-                          "var all = desktops();\n"
-                          "for (var i = 0; i < all.length; ++i) {\n"
-                          "    var d = all[i];\n"
-                          "    d.wallpaperPlugin = \"org.kde.image\";\n"
-                          "    d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", "
-                          "\"General\"];\n"
-                          "    d.writeConfig(\"Image\", image);\n"
-                          "    d.writeConfig(\"FillMode\", 0);\n"
-                          "    print(d.wallpaperPlugin + \" \" + d.readConfig(\"Image\"));\n"
-                          "}\n")
+    return QStringLiteral(
+               "var image = %1;\n"
+               "var all = desktops();\n"
+               "for (var i = 0; i < all.length; ++i) {\n"
+               "    var d = all[i];\n"
+               "    d.wallpaperPlugin = \"org.kde.image\";\n"
+               "    d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", "
+               "\"General\"];\n"
+               "    d.writeConfig(\"Image\", image);\n"
+               "    d.writeConfig(\"FillMode\", 0);\n"
+               "    print(d.wallpaperPlugin + \" \" + d.readConfig(\"Image\") + \"\\n\");\n"
+               "}\n")
         .arg(scriptString(QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded())));
 }
 
@@ -68,35 +69,37 @@ QString KdeWallpaper::script(const QList<MonitorPicture> &pictures)
                         .arg(scriptString(
                             QString::fromLatin1(QUrl::fromLocalFile(picture.path).toEncoded())));
     }
-    return QStringLiteral("var monitors = [\n%1];\n"
-                          "function pictureFor(screen) {\n"
-                          "    if (screen >= 0) {\n"
-                          "        var g = screenGeometry(screen);\n"
-                          "        for (var m = 0; m < monitors.length; ++m) {\n"
-                          "            var o = monitors[m];\n"
-                          "            if (g.x == o.x && g.y == o.y && g.width == o.w && "
-                          "g.height == o.h)\n"
-                          "                return o.image;\n"
-                          "        }\n"
-                          "        if (screen < monitors.length)\n"
-                          "            return monitors[screen].image;\n"
-                          "    }\n"
-                          "    return monitors[0].image;\n"
-                          "}\n"
-                          "var all = desktops();\n"
-                          "for (var i = 0; i < all.length; ++i) {\n"
-                          "    var d = all[i];\n"
-                          "    d.wallpaperPlugin = \"org.kde.image\";\n"
-                          "    d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", "
-                          "\"General\"];\n"
-                          "    d.writeConfig(\"Image\", pictureFor(d.screen));\n"
-                          "    d.writeConfig(\"FillMode\", 2);\n"
-                          "    print(d.wallpaperPlugin + \" \" + d.readConfig(\"Image\"));\n"
-                          "}\n")
+    return QStringLiteral(
+               "var monitors = [\n%1];\n"
+               "function pictureFor(screen) {\n"
+               "    if (screen >= 0) {\n"
+               "        var g = screenGeometry(screen);\n"
+               "        for (var m = 0; m < monitors.length; ++m) {\n"
+               "            var o = monitors[m];\n"
+               "            if (g.x == o.x && g.y == o.y && g.width == o.w && "
+               "g.height == o.h)\n"
+               "                return o.image;\n"
+               "        }\n"
+               "        if (screen < monitors.length)\n"
+               "            return monitors[screen].image;\n"
+               "    }\n"
+               "    return monitors[0].image;\n"
+               "}\n"
+               "var all = desktops();\n"
+               "for (var i = 0; i < all.length; ++i) {\n"
+               "    var d = all[i];\n"
+               "    d.wallpaperPlugin = \"org.kde.image\";\n"
+               "    d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", "
+               "\"General\"];\n"
+               "    d.writeConfig(\"Image\", pictureFor(d.screen));\n"
+               "    d.writeConfig(\"FillMode\", 2);\n"
+               "    print(d.wallpaperPlugin + \" \" + d.readConfig(\"Image\") + \"\\n\");\n"
+               "}\n")
         .arg(monitors);
 }
 
-// The script prints each desktop's plugin and picture as Plasma keeps them: no line means no
+// The script prints each desktop's plugin and picture as Plasma keeps them, a line each (its
+// print() ends no line of its own, so two desktops' lines would run together): no line means no
 // desktop was there to change (the shell still starting), another picture means it kept its.
 bool KdeWallpaper::taken(const QString &printed, const QStringList &paths, QString *error)
 {

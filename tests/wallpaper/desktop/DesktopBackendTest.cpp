@@ -410,7 +410,7 @@ TEST(KdeWallpaper, SendsOneScriptForEveryDesktopOverDBus)
                   "    d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n"
                   "    d.writeConfig(\"Image\", image);\n"
                   "    d.writeConfig(\"FillMode\", 0);\n"
-                  "    print(d.wallpaperPlugin + \" \" + d.readConfig(\"Image\"));\n"
+                  "    print(d.wallpaperPlugin + \" \" + d.readConfig(\"Image\") + \"\\n\");\n"
                   "}\n"));
 }
 
@@ -496,7 +496,7 @@ TEST(KdeWallpaper, EveryDesktopGetsThePictureOfItsOwnScreen)
         " readConfig: function(k) { return this.config[k]; } }; }\n"
         "var made = [desk(1), desk(0), desk(2), desk(-1)];\n"
         "function desktops() { return made; }\n"
-        "function print(text) { console.log(text); }\n");
+        "function print(text) { process.stdout.write(text); }\n");
     const QString report = QStringLiteral(
         "\nmade.forEach(function(d) { console.log(d.screen + \" \" + d.config.FillMode + "
         "\" \" + d.config.Image); });\n");
