@@ -15,9 +15,10 @@ namespace tevuna {
 // pictures.
 //
 // Elsewhere a swaybg client of our own draws the picture stretched on every output, or one
-// picture per output, each covering it ("fill": a picture of the output's pixels unscaled). The new
-// client must still run a moment after its start (swaybg exits at once on a picture it cannot
-// load) before the previous one is stopped, so a failure leaves the old background on screen.
+// picture per output, each covering it ("fill": a picture of the output's pixels unscaled).
+// The new client must still run a moment after its start (swaybg exits at once on a picture
+// it cannot load) before the previous one is stopped, so a failure leaves the old background
+// on screen.
 class SwayWallpaper : public DesktopWallpaper
 {
 public:

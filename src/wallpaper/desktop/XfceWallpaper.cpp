@@ -68,10 +68,14 @@ bool XfceWallpaper::setPerMonitor(const QList<MonitorPicture> &pictures, QString
     QStringList stored;
     if (!imageKeys(&stored, error))
         return false;
+    // A name that would reach into another property stops the apply before anything is
+    // written, so no monitor is left changed alone.
     for (const MonitorPicture &picture : pictures) {
         if (picture.monitor.name.isEmpty() || picture.monitor.name.contains(QLatin1Char('/')))
             return failed(error,
                           QStringLiteral("XFCE 桌面不认识显示器“%1”").arg(picture.monitor.name));
+    }
+    for (const MonitorPicture &picture : pictures) {
         // Every workspace of the monitor stored under any screen; a monitor xfdesktop has
         // not stored yet gets the first workspace of screen 0, the one it reads first.
         const QString monitor = QStringLiteral("/monitor%1/").arg(picture.monitor.name);

@@ -642,11 +642,14 @@ TEST(XfceWallpaper, EachMonitorGetsItsOwnPictureOnEveryStoredWorkspace)
             xfset(b + "image-style", "int", "5"), xfset(b + "last-image", "string", kPath),
             xfset(c + "image-style", "int", "5"), xfset(c + "last-image", "string", kSecondPath)}));
 
-    // A name that would reach into another property is refused before anything is written.
+    // A name that would reach into another property is refused before anything is written,
+    // even for the monitors before it.
     runner->commands.clear();
     EXPECT_FALSE(
         XfceWallpaper(runner, {})
-            .setPerMonitor({monitorPicture("../x", QRect(0, 0, 10, 10), 1, true, kPath)}, &error));
+            .setPerMonitor({monitorPicture("HDMI-1", QRect(0, 0, 10, 10), 1, true, kPath),
+                            monitorPicture("../x", QRect(10, 0, 10, 10), 1, false, kSecondPath)},
+                           &error));
     EXPECT_TRUE(hasChinese(error)) << qPrintable(error);
     EXPECT_EQ(runner->commands, (QList<QStringList>{kXfList}));
 }

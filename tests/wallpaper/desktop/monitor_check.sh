@@ -26,11 +26,11 @@ monitor_difference() { # shot picture
 }
 
 # Every monitor must show its own picture, unscaled. The desktop redraws in its own time:
-# the screens are read again until they match, for at most 15 seconds.
+# the screens are read again, half a second apart, until they match, 30 times at most.
 check_monitors() { # what NAME=PICTURE...
-  local what=$1 pair name pass shot result report
+  local what=$1 pair name shot result report
   shift
-  for pass in $(seq 30); do
+  for _ in $(seq 30); do
     report=
     result=ok
     for pair in "$@"; do
