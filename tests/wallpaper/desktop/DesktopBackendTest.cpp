@@ -572,7 +572,7 @@ TEST(KdeWallpaper, LockedWidgetsAndOtherRefusalsAreExplained)
 MonitorPicture monitorPicture(const char *name, QRect geometry, qreal ratio, bool primary,
                               const QString &path)
 {
-    return {MonitorInfo{QString::fromLatin1(name), geometry, ratio, primary}, path};
+    return {MonitorInfo{QString::fromLatin1(name), geometry, ratio, primary, {}}, path};
 }
 
 const QString kSecondPath = QStringLiteral("/home/u/it's 壁纸/Mix-1700000000000.2.bmp");
@@ -1126,8 +1126,8 @@ TEST_P(WindowsPerMonitor, HandsOverPhysicalRectanglesAndReportsEveryStep)
     // A 150 % primary, and at 125 % to its right and a little higher a second one whose name
     // and picture path carry Chinese and a space.
     const QList<MonitorInfo> monitors{
-        {QStringLiteral("\\\\.\\DISPLAY1"), QRect(0, 0, 1280, 720), 1.5, true},
-        {QStringLiteral("\\\\.\\副屏 2"), QRect(1920, -200, 2048, 1152), 1.25, false}};
+        {QStringLiteral("\\\\.\\DISPLAY1"), QRect(0, 0, 1280, 720), 1.5, true, {}},
+        {QStringLiteral("\\\\.\\副屏 2"), QRect(1920, -200, 2048, 1152), 1.25, false, {}}};
     const QList<MonitorPicture> pictures{
         {monitors[0], QStringLiteral("C:/Users/张三/source/DeskTopBG/Mix.bmp")},
         {monitors[1], QStringLiteral("C:/Users/张三/source/DeskTopBG/Mix.2.bmp")}};
