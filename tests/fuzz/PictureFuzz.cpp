@@ -20,9 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    const QImage image = tevuna::readPicture(&buffer);
-    if (!image.isNull() &&
-        (image.width() > tevuna::kMaxPictureSide || image.height() > tevuna::kMaxPictureSide))
-        std::abort();
+    // Once as it is, once decoded smaller as a large photo is for the monitors.
+    for (const bool smaller : {false, true}) {
+        buffer.seek(0);
+        const QImage image = smaller
+                                 ? tevuna::readPicture(&buffer, [](QSize own) { return own / 3; })
+                                 : tevuna::readPicture(&buffer);
+        if (!image.isNull() &&
+            (image.width() > tevuna::kMaxPictureSide || image.height() > tevuna::kMaxPictureSide))
+            std::abort();
+    }
     return 0;
 }
