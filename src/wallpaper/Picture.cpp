@@ -60,7 +60,7 @@ bool jpegComplete(const QByteArray &d)
     return false;
 }
 
-QImage readWithin(QImageReader &reader)
+QImage readWithin(QImageReader &reader, QSize cover)
 {
     // Qt refuses to allocate more than this for one image, whatever the header says.
     QImageReader::setAllocationLimit(int(kMaxPicturePixels * 4 / (1024 * 1024)) + 1);
@@ -68,6 +68,11 @@ QImage readWithin(QImageReader &reader)
     const QSize declared = reader.size();
     if (declared.isValid() && beyondBounds(declared))
         return {};
+    if (cover.isValid() && declared.isValid()) {
+        const QSize scaled = declared.scaled(cover, Qt::KeepAspectRatioByExpanding);
+        if (scaled.width() < declared.width() && !scaled.isEmpty())
+            reader.setScaledSize(scaled);
+    }
     QImage image;
     if (!reader.read(&image))
         return {};
@@ -80,15 +85,25 @@ QImage readWithin(QImageReader &reader)
 
 QImage readPicture(const QString &path)
 {
+    return readPicture(path, QSize());
+}
+
+QImage readPicture(QIODevice *device)
+{
+    return readPicture(device, QSize());
+}
+
+QImage readPicture(const QString &path, QSize cover)
+{
     QFile file;
     fileio::ReadStatus status;
     QString error;
     if (!fileio::openRegular(file, path, &status, &error))
         return {};
-    return readPicture(&file);
+    return readPicture(&file, cover);
 }
 
-QImage readPicture(QIODevice *device)
+QImage readPicture(QIODevice *device, QSize cover)
 {
     // The content decides the format: a JPEG named .bmp still loads, a text file does not.
     if (QImageReader::imageFormat(device) == "jpeg" && !device->isSequential()) {
@@ -100,7 +115,7 @@ QImage readPicture(QIODevice *device)
     }
     QImageReader reader(device);
     reader.setDecideFormatFromContent(true);
-    return readWithin(reader);
+    return readWithin(reader, cover);
 }
 
 bool pictureTooLarge(const QString &path)

@@ -16,6 +16,10 @@ inline constexpr qint64 kMaxPicturePixels = qint64(8192) * 8192;
 // a cut-off JPEG included.
 QImage readPicture(const QString &path);
 QImage readPicture(QIODevice *device);
+// The same, decoded no larger than it takes to cover `cover` (keeping its proportions): a
+// phone's JPEG is decoded at a fraction of its size, for a thumbnail or a preview.
+QImage readPicture(const QString &path, QSize cover);
+QImage readPicture(QIODevice *device, QSize cover);
 // From the header alone: the picture declares a size beyond the bounds.
 bool pictureTooLarge(const QString &path);
 // The words for the bounds, for a message that says why a picture was refused.
