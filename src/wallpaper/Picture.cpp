@@ -60,7 +60,7 @@ bool jpegComplete(const QByteArray &d)
     return false;
 }
 
-QImage readWithin(QImageReader &reader, QSize cover)
+QImage readWithin(QImageReader &reader, const PictureSizeFor &sizeFor = {})
 {
     // Qt refuses to allocate more than this for one image, whatever the header says.
     QImageReader::setAllocationLimit(int(kMaxPicturePixels * 4 / (1024 * 1024)) + 1);
@@ -68,10 +68,14 @@ QImage readWithin(QImageReader &reader, QSize cover)
     const QSize declared = reader.size();
     if (declared.isValid() && beyondBounds(declared))
         return {};
-    if (cover.isValid() && declared.isValid()) {
-        const QSize scaled = declared.scaled(cover, Qt::KeepAspectRatioByExpanding);
-        if (scaled.width() < declared.width() && !scaled.isEmpty())
-            reader.setScaledSize(scaled);
+    if (sizeFor && declared.isValid()) {
+        // The wanted size is of the upright picture; the decoder works before the rotation.
+        const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+        QSize want = sizeFor(turned ? declared.transposed() : declared);
+        if (turned)
+            want.transpose();
+        if (want.isValid() && want.width() < declared.width() && want.height() < declared.height())
+            reader.setScaledSize(want);
     }
     QImage image;
     if (!reader.read(&image))
@@ -83,27 +87,17 @@ QImage readWithin(QImageReader &reader, QSize cover)
 
 } // namespace
 
-QImage readPicture(const QString &path)
-{
-    return readPicture(path, QSize());
-}
-
-QImage readPicture(QIODevice *device)
-{
-    return readPicture(device, QSize());
-}
-
-QImage readPicture(const QString &path, QSize cover)
+QImage readPicture(const QString &path, const PictureSizeFor &sizeFor)
 {
     QFile file;
     fileio::ReadStatus status;
     QString error;
     if (!fileio::openRegular(file, path, &status, &error))
         return {};
-    return readPicture(&file, cover);
+    return readPicture(&file, sizeFor);
 }
 
-QImage readPicture(QIODevice *device, QSize cover)
+QImage readPicture(QIODevice *device, const PictureSizeFor &sizeFor)
 {
     // The content decides the format: a JPEG named .bmp still loads, a text file does not.
     if (QImageReader::imageFormat(device) == "jpeg" && !device->isSequential()) {
@@ -115,7 +109,7 @@ QImage readPicture(QIODevice *device, QSize cover)
     }
     QImageReader reader(device);
     reader.setDecideFormatFromContent(true);
-    return readWithin(reader, cover);
+    return readWithin(reader, sizeFor);
 }
 
 bool pictureTooLarge(const QString &path)

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
+
 class QIODevice;
 
 namespace tevuna {
@@ -12,14 +14,14 @@ namespace tevuna {
 inline constexpr int kMaxPictureSide = 16384;
 inline constexpr qint64 kMaxPicturePixels = qint64(8192) * 8192;
 
+// Given a picture's upright size, the smaller size it is enough to decode it at; an invalid
+// size for its own. A JPEG decoded at a fraction of its size costs a fraction of the time.
+using PictureSizeFor = std::function<QSize(QSize)>;
+
 // Decodes a picture by its content (not its name) within the bounds; a null image on failure,
 // a cut-off JPEG included.
-QImage readPicture(const QString &path);
-QImage readPicture(QIODevice *device);
-// The same, decoded no larger than it takes to cover `cover` (keeping its proportions): a
-// phone's JPEG is decoded at a fraction of its size, for a thumbnail or a preview.
-QImage readPicture(const QString &path, QSize cover);
-QImage readPicture(QIODevice *device, QSize cover);
+QImage readPicture(const QString &path, const PictureSizeFor &sizeFor = {});
+QImage readPicture(QIODevice *device, const PictureSizeFor &sizeFor = {});
 // From the header alone: the picture declares a size beyond the bounds.
 bool pictureTooLarge(const QString &path);
 // The words for the bounds, for a message that says why a picture was refused.

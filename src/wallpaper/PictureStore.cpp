@@ -179,7 +179,8 @@ QImage makeThumbnail(const QString &pictureName)
     const QFileInfo picture(path);
     const QString key = sourceKey(picture);
     const QSize box = kThumbnailSize * kThumbnailScale;
-    const QImage decoded = readPicture(path, box);
+    const QImage decoded = readPicture(
+        path, [box](QSize size) { return size.scaled(box, Qt::KeepAspectRatioByExpanding); });
     if (decoded.isNull())
         return {};
     QImage thumbnail = decoded.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation)

@@ -1,22 +1,20 @@
 #include "wallpaper/WallpaperApplier.h"
 
 #include "base/AppError.h"
-#include "wallpaper/CBmp.h"
+#include "wallpaper/MonitorComposite.h"
 #include "wallpaper/Picture.h"
 #include "wallpaper/desktop/ApplyDesktopWallpaper.h"
 #include "wallpaper/uDeskBGSet.h"
 #include "wallpaper/uGlobal.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace tevuna {
 
 namespace {
-
-// The card stands this far from the picture's right edge and top.
-constexpr int kCardRightMargin = 52;
-constexpr int kCardTop = 30;
 
 // The rotation runs down the list and wraps to its end, never to entry 0 (the default
 // picture, which only a list of one uses).
@@ -41,6 +39,10 @@ WallpaperApplyResult WallpaperApplier::apply(const QString &memoText, const QDat
     set.memoLines = {memoText};
     set.contentDate = day;
     set.yearlyDays = yearlyDays;
+    const QList<MonitorInfo> monitors = m_monitors.isEmpty() ? currentMonitors() : m_monitors;
+    const WallpaperLayout layout = readWallpaperLayout();
+    const qsizetype cardOn = cardMonitorIndex(monitors, layout);
+    set.contentRatio = monitors[cardOn].devicePixelRatio;
     try {
         set.RenderContentImage();
     } catch (const AppError &e) {
@@ -71,7 +73,8 @@ WallpaperApplyResult WallpaperApplier::apply(const QString &memoText, const QDat
         return result;
     }
     set.contentPath = picturePath(QStringLiteral("Content.bmp"));
-    if (!set.LoadBackground(set.backgroundPath, &result.message)) {
+    const auto sizeFor = [&](QSize own) { return decodeSizeFor(own, monitors, layout.fit); };
+    if (!set.LoadBackground(set.backgroundPath, &result.message, sizeFor)) {
         // The loader named the picture; the rotation steps past it, so one damaged file
         // never blocks the apply for good.
         result.nextPicIndex = previousIndex(i, entries);
@@ -81,24 +84,37 @@ WallpaperApplyResult WallpaperApplier::apply(const QString &memoText, const QDat
     if (!set.LoadContent(set.contentPath, &result.message))
         return result;
 
-    // The background stays in its holder as it was loaded; the composite is written from it
-    // with the mixed card block laid over, so a 4K picture is never copied whole.
-    const int x = set.imgPicBG.width() - set.imgPicMix.width() - kCardRightMargin;
-    QPoint at;
-    const QImage block =
-        blendBlock(set.imgPicMix, set.imgPicBG, kCardTop, x, set.transparencyPosition + 2, &at);
-    const QString mixPath = picturePath(QStringLiteral("Mix.bmp"));
+    // One picture per monitor at its own pixels, the card on one of them; Mix.bmp is the
+    // primary's, the others' stand beside it. Each is written before the next is made, so
+    // only one full-size picture is held beside the background.
+    QList<MonitorPicture> pictures;
     try {
-        writeBmp(set.imgPicBG, mixPath, block, at);
+        for (qsizetype k = 0; k < monitors.size(); ++k) {
+            const QString path = picturePath(k == 0 ? QStringLiteral("Mix.bmp")
+                                                    : QStringLiteral("Mix.%1.bmp").arg(k + 1));
+            writeBmp(composeMonitorPicture(set.imgPicBG, monitors[k], layout.fit,
+                                           k == cardOn ? set.imgPicMix : QImage()),
+                     path);
+            pictures << MonitorPicture{monitors[k], path};
+        }
     } catch (const AppError &e) {
         result.message = e.text();
         result.messageIsError = true;
         return result;
     }
+    const QString mixPath = pictures.first().path;
+    // A monitor unplugged since the last apply leaves no picture behind.
+    static const QRegularExpression monitorPicture(QStringLiteral("^Mix\\.([0-9]+)\\.bmp$"));
+    const QDir folder(pictureFolder());
+    for (const QString &name : folder.entryList({QStringLiteral("Mix.*.bmp")}, QDir::Files)) {
+        const QRegularExpressionMatch m = monitorPicture.match(name);
+        if (m.hasMatch() && m.captured(1).toInt() > monitors.size())
+            QFile::remove(folder.filePath(name));
+    }
     // The picture was used whether or not the desktop took it: the next apply moves on.
     result.nextPicIndex = previousIndex(i, entries);
     QString error;
-    if (!m_desktop || !applyDesktopWallpaper(*m_desktop, mixPath, &error)) {
+    if (!m_desktop || !applyDesktopWallpaper(*m_desktop, pictures, &error)) {
         if (error.isEmpty())
             error = QStringLiteral("没有可用的桌面。");
         result.message =

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "wallpaper/desktop/Monitors.h"
+
 namespace tevuna {
 
 class DesktopWallpaper;
@@ -31,8 +33,12 @@ public:
     WallpaperApplyResult apply(const QString &memoText, const QDateTime &day, int picIndex,
                                const QStringList &yearlyDays = {});
 
+    // The monitors to compose for instead of the session's (tests, benchmarks).
+    void setMonitors(const QList<MonitorInfo> &monitors) { m_monitors = monitors; }
+
 private:
     TDeskBGSetFrm &m_composition;
+    QList<MonitorInfo> m_monitors;
     DesktopWallpaper *m_desktop;
 };
 

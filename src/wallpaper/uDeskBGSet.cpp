@@ -7,6 +7,10 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tevuna {
 
@@ -44,12 +48,65 @@ void drawAt(QPainter &p, int x, int y, const QString &text)
     p.drawText(QRect(x, y, kCardSize.width(), 20), Qt::AlignLeft | Qt::AlignTop, text);
 }
 
+// The memo's lines as they wrap in the rectangle's width (Chinese between any two characters,
+// Latin at spaces), a paragraph per line break; a final line break adds no line.
+QStringList wrappedLines(const QString &text, const QFont &font, int width)
+{
+    QStringList paragraphs = text.split(QLatin1Char('\n'));
+    if (!paragraphs.isEmpty() && paragraphs.last().isEmpty())
+        paragraphs.removeLast();
+    QStringList lines;
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    for (const QString &paragraph : paragraphs) {
+        if (paragraph.isEmpty()) {
+            lines << QString();
+            continue;
+        }
+        QTextLayout layout(paragraph, font);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            lines << paragraph.mid(line.textStart(), line.textLength());
+        }
+        layout.endLayout();
+    }
+    return lines;
+}
+
+// The memo in its rectangle; a memo that runs past the bottom gives its last line to a note
+// of how many lines are not shown, so the card never stops without a sign.
+void drawMemoText(QPainter &p, const QRect &rect, const QString &text)
+{
+    const QFontMetrics metrics = p.fontMetrics();
+    const int lineHeight = metrics.height();
+    QStringList lines = wrappedLines(text, p.font(), rect.width());
+    const int room = std::max(0, (rect.height() + 1) / lineHeight);
+    if (lines.size() > room) {
+        const qsizetype shown = std::max(0, room - 1);
+        const qsizetype left = lines.size() - shown;
+        lines = lines.mid(0, shown);
+        if (room > 0)
+            lines << QStringLiteral("……（还有 %1 行）").arg(left);
+    }
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        p.drawText(QPoint(rect.left(), rect.top() + int(i) * lineHeight + metrics.ascent()),
+                   lines[i]);
+}
+
 } // namespace
 
 QImage drawContentImage(const QStringList &memoLines, const QDate &date,
-                        const QStringList &yearlyDays)
+                        const QStringList &yearlyDays, qreal dpr)
 {
-    QImage card(kCardSize, QImage::Format_RGB888);
+    // Drawn in logical pixels on a card of the monitor's real pixels: the same card, as sharp
+    // as the screen allows.
+    dpr = std::clamp(dpr, 0.5, 8.0);
+    QImage card(QSize(int(std::lround(kCardSize.width() * dpr)),
+                      int(std::lround(kCardSize.height() * dpr))),
+                QImage::Format_RGB888);
+    card.setDevicePixelRatio(dpr);
     card.fill(Qt::white);
     QPainter p(&card);
     p.setPen(kCardBorder);
@@ -107,8 +164,10 @@ QImage drawContentImage(const QStringList &memoLines, const QDate &date,
         }
         p.restore();
     }
-    p.drawText(memo, kMemoFlags, text);
+    drawMemoText(p, memo, text);
     p.end();
+    // Whoever blends it works in real pixels.
+    card.setDevicePixelRatio(1);
     return card;
 }
 
@@ -116,12 +175,14 @@ TDeskBGSetFrm::TDeskBGSetFrm() : contentPath(picturePath(QStringLiteral("Content
 
 void TDeskBGSetFrm::RenderContentImage()
 {
-    writeBmp(drawContentImage(memoLines, contentDate.date(), yearlyDays), contentPath);
+    writeBmp(drawContentImage(memoLines, contentDate.date(), yearlyDays, contentRatio),
+             contentPath);
 }
 
-bool TDeskBGSetFrm::LoadBackground(const QString &path, QString *message)
+bool TDeskBGSetFrm::LoadBackground(const QString &path, QString *message,
+                                   const PictureSizeFor &sizeFor)
 {
-    const QImage image = readPicture(path);
+    const QImage image = readPicture(path, sizeFor);
     if (image.isNull()) {
         *message = QStringLiteral("加载失败！壁纸图片“%1”无法读取，下次换用列表中的下一张。")
                        .arg(QFileInfo(path).fileName());

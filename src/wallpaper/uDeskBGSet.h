@@ -4,12 +4,16 @@
 #include <QImage>
 #include <QStringList>
 
+#include "wallpaper/Picture.h"
+
 namespace tevuna {
 
-// The notes card: the month of the content date and the memo text, 230 x 420 pixels. The
-// yearly days of the date ("妈妈生日（农历三月初八，第 60 年）") are listed above the memo text.
+// The notes card: the month of the content date and the memo text, 230 x 420 logical pixels
+// drawn at the device pixel ratio dpr (460 x 840 real pixels at 2). The yearly days of the
+// date ("妈妈生日（农历三月初八，第 60 年）") are listed above the memo text. A memo too long
+// for the card ends with "……（还有 N 行）".
 QImage drawContentImage(const QStringList &memoLines, const QDate &contentDate,
-                        const QStringList &yearlyDays = {});
+                        const QStringList &yearlyDays = {}, qreal dpr = 1);
 
 // The composition state of the notes on the desktop, kept for the life of the application.
 class TDeskBGSetFrm
@@ -21,7 +25,8 @@ public:
     void RenderContentImage();
     // Load a picture into its holder; on failure the holder keeps the picture it had and
     // *message says "加载失败！" (naming the background). False on failure.
-    bool LoadBackground(const QString &path, QString *message);
+    // sizeFor lets a large photo be decoded only as large as the monitors need.
+    bool LoadBackground(const QString &path, QString *message, const PictureSizeFor &sizeFor = {});
     bool LoadContent(const QString &path, QString *message);
 
     QString backgroundPath;
@@ -29,6 +34,8 @@ public:
     QStringList memoLines;
     QDateTime contentDate;
     QStringList yearlyDays;
+    // The device pixel ratio of the monitor the card goes on.
+    qreal contentRatio = 1;
     QImage imgPicBG;
     QImage imgPicMix;
     // The transparency slider's position, which nothing changes: the mixing number is it + 2.

@@ -348,7 +348,9 @@ void TPicSelFrm::requestPreview()
     const quint64 serial = ++m_previewSerial;
     m_pool.start([this, serial, caption, layout, monitor, box, ratio, lines = m_memoLines,
                   date = m_date, yearly = m_yearlyDays] {
-        const QImage picture = readPicture(picturePath(caption), monitor.pixelSize());
+        const QImage picture = readPicture(picturePath(caption), [&](QSize size) {
+            return decodeSizeFor(size, {monitor}, layout.fit);
+        });
         QImage shown;
         if (!picture.isNull()) {
             const QImage card = drawContentImage(lines, date, yearly, monitor.devicePixelRatio);

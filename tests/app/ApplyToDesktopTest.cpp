@@ -4,6 +4,7 @@
 #include "base/LineFile.h"
 #include "notes/MemoBox.h"
 #include "support/TestSupport.h"
+#include "wallpaper/MonitorComposite.h"
 #include "wallpaper/Picture.h"
 #include "wallpaper/desktop/DesktopWallpaper.h"
 #include "wallpaper/uGlobal.h"
@@ -35,7 +36,13 @@ public:
         *m_shown << path;
         return true;
     }
+    bool setPerMonitor(const QList<MonitorPicture> &pictures, QString *error) override
+    {
+        perMonitor = pictures;
+        return set(pictures.first().path, error);
+    }
     bool needsFreshPath() const override { return false; }
+    QList<MonitorPicture> perMonitor;
 
 private:
     QStringList *m_shown;
@@ -52,9 +59,11 @@ class ApplyToDesktop : public ::testing::Test
 {
 protected:
     // Starts with the wallpaper prompt off unless asked, and the given list file.
-    void start(const QStringList &list, bool ask = false, QSize pictureSize = QSize(1024, 768))
+    void start(const QStringList &list, bool ask = false, QSize pictureSize = QSize(1024, 768),
+               const QByteArray &monitors = "default:1024x768+0+0")
     {
         test::reporter().clear();
+        qputenv("TEVUNA_MONITORS", monitors);
         home.writeFile(QStringLiteral("Data/configSetBg.ini"), ask ? "1\r\n" : "0\r\n");
         for (auto it = kColors.begin(); it != kColors.end(); ++it) {
             QImage image(pictureSize, QImage::Format_RGB888);
@@ -66,7 +75,9 @@ protected:
             linefile::write(home.path(QStringLiteral("Data/BGPicList.ini")), list);
         app = std::make_unique<Application>();
         ASSERT_TRUE(app->start());
-        app->setDesktop(std::make_unique<FakeDesktop>(&shown));
+        auto desktop = std::make_unique<FakeDesktop>(&shown);
+        fakeDesktop = desktop.get();
+        app->setDesktop(std::move(desktop));
         w = app->mainForm();
         w->show();
     }
@@ -85,7 +96,10 @@ protected:
         return kColors.key(usedBackground(), QStringLiteral("?"));
     }
 
+    void TearDown() override { qunsetenv("TEVUNA_MONITORS"); }
+
     test::TempHome home;
+    FakeDesktop *fakeDesktop = nullptr;
     FixedClock clock{QDateTime(QDate(2020, 8, 3), QTime(9, 0))};
     std::unique_ptr<Application> app;
     TMainFrm *w = nullptr;
@@ -207,12 +221,50 @@ TEST_F(ApplyToDesktop, FailuresEndWithAMessageAndNoBrokenWallpaper)
     EXPECT_TRUE(test::reporter().messages[0].contains(QStringLiteral("桌面拒绝了")));
 }
 
-TEST_F(ApplyToDesktop, SmallPicturesAreComposedWithinTheirBounds)
+TEST_F(ApplyToDesktop, SmallPicturesAreScaledToTheMonitor)
 {
     start({"P3.bmp", "P3.bmp"}, false, QSize(200, 150));
     EXPECT_EQ(applyOnce(), QStringLiteral("P3.bmp"));
     EXPECT_EQ(readPicture(home.path(QStringLiteral("source/DeskTopBG/Mix.bmp"))).size(),
-              QSize(200, 150));
+              QSize(1024, 768));
+}
+
+// Full HD beside a 4K monitor at 200 %, the 4K one primary: each gets a picture of its own real
+// pixels, the card on the primary at twice the pixels, and then on the one the user chose.
+TEST_F(ApplyToDesktop, EachMonitorGetsItsOwnPictureAndOneOfThemTheCard)
+{
+    start({"P1.bmp", "P1.bmp"}, false, QSize(1024, 768),
+          "DP-1:1920x1080+0+0,HDMI-1:1920x1080+1920+0@2*");
+    w->rdtAbc->setPlainText(QStringLiteral("开会"));
+    ASSERT_EQ(applyOnce(), QStringLiteral("P1.bmp"));
+    const QString folder = home.path(QStringLiteral("source/DeskTopBG/"));
+    ASSERT_EQ(fakeDesktop->perMonitor.size(), 2);
+    EXPECT_EQ(fakeDesktop->perMonitor[0].monitor.name, QStringLiteral("HDMI-1"));
+    EXPECT_EQ(fakeDesktop->perMonitor[0].path, folder + QStringLiteral("Mix.bmp"));
+    EXPECT_EQ(fakeDesktop->perMonitor[1].monitor.name, QStringLiteral("DP-1"));
+    EXPECT_EQ(fakeDesktop->perMonitor[1].path, folder + QStringLiteral("Mix.2.bmp"));
+
+    const QColor red(200, 0, 0);
+    const auto hasCard = [](const QImage &mix, double dpr) {
+        const QPoint inCard(mix.width() - int(52 * dpr) - 5, int(30 * dpr) + 5);
+        return QColor(mix.pixel(inCard)) != QColor(200, 0, 0);
+    };
+    QImage primary = readPicture(folder + QStringLiteral("Mix.bmp"));
+    QImage second = readPicture(folder + QStringLiteral("Mix.2.bmp"));
+    ASSERT_EQ(primary.size(), QSize(3840, 2160));
+    ASSERT_EQ(second.size(), QSize(1920, 1080));
+    EXPECT_TRUE(hasCard(primary, 2));
+    EXPECT_EQ(QColor(primary.pixel(3840 - 104 - 460 - 1, 100)), red) << "the card is 460 wide";
+    EXPECT_NE(QColor(primary.pixel(3840 - 104 - 460 + 1, 100)), red);
+    EXPECT_FALSE(hasCard(second, 1));
+
+    writeWallpaperLayout({PictureFit::Cover, QStringLiteral("DP-1")});
+    ASSERT_EQ(applyOnce(), QStringLiteral("P1.bmp"));
+    primary = readPicture(folder + QStringLiteral("Mix.bmp"));
+    second = readPicture(folder + QStringLiteral("Mix.2.bmp"));
+    EXPECT_FALSE(hasCard(primary, 2));
+    EXPECT_TRUE(hasCard(second, 1));
+    EXPECT_EQ(QColor(second.pixel(1920 - 52 - 230 - 1, 100)), red);
 }
 
 } // namespace
