@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
             "PortraitOnWide", {1080, 1920}, {1920, 1080}, PictureFit::Cover, 640 * 1920.0 / 1080},
         ScaleCase{"SmallPictureOn4K", {800, 600}, {3840, 2160}, PictureFit::Cover, 200 * 4.8},
         ScaleCase{"ExactSize", {1920, 1080}, {1920, 1080}, PictureFit::Cover, 360}),
-    [](const auto &info) { return std::string(info.param.what); });
+    [](const auto &p) { return std::string(p.param.what); });
 
 // The card's region on a composite: the pixels that differ from the plain ground.
 QRect cardBox(const QImage &composite)
