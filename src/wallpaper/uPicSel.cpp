@@ -346,32 +346,35 @@ void TPicSelFrm::requestPreview()
     const qreal ratio = devicePixelRatioF();
     const QSize box = kPreviewRect.size() * ratio;
     const quint64 serial = ++m_previewSerial;
-    m_pool.start([this, serial, caption, layout, monitor, box, ratio, lines = m_memoLines,
-                  date = m_date, yearly = m_yearlyDays] {
-        const QImage picture = readPicture(picturePath(caption), [&](QSize size) {
-            return decodeSizeFor(size, {monitor}, layout.fit);
-        });
-        QImage shown;
-        if (!picture.isNull()) {
-            const QImage card = drawContentImage(lines, date, yearly, monitor.devicePixelRatio);
-            shown = composeMonitorPicture(picture, monitor, layout.fit, card)
-                        .scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            shown.setDevicePixelRatio(ratio);
-        }
-        QMetaObject::invokeMethod(
-            this,
-            [this, serial, shown] {
-                if (serial != m_previewSerial)
-                    return;
-                m_preview = shown;
-                if (shown.isNull())
-                    imgPreview->setText(QStringLiteral("这张图片无法读取"));
-                else
-                    imgPreview->setPixmap(QPixmap::fromImage(shown));
-                emit previewShown();
-            },
-            Qt::QueuedConnection);
-    });
+    m_pool.start(
+        [this, serial, caption, layout, monitor, box, ratio, lines = m_memoLines, date = m_date,
+         yearly = m_yearlyDays] {
+            const QImage picture = readPicture(picturePath(caption), [&](QSize size) {
+                return decodeSizeFor(size, {monitor}, layout.fit);
+            });
+            QImage shown;
+            if (!picture.isNull()) {
+                const QImage card = drawContentImage(lines, date, yearly, monitor.devicePixelRatio);
+                shown = composeMonitorPicture(picture, monitor, layout.fit, card)
+                            .scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                shown.setDevicePixelRatio(ratio);
+            }
+            QMetaObject::invokeMethod(
+                this,
+                [this, serial, shown] {
+                    if (serial != m_previewSerial)
+                        return;
+                    m_preview = shown;
+                    if (shown.isNull())
+                        imgPreview->setText(QStringLiteral("这张图片无法读取"));
+                    else
+                        imgPreview->setPixmap(QPixmap::fromImage(shown));
+                    emit previewShown();
+                },
+                Qt::QueuedConnection);
+        },
+        // ahead of the thumbnails: the preview is what the user looks at
+        1);
 }
 
 QStringList TPicSelFrm::itemCaptions() const
