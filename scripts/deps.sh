@@ -23,6 +23,8 @@ if [ "${1:-}" = --tests ]; then
     dbus xfconf libxfconf-0-3 openbox xfwm4 xfdesktop4 caja dconf-service dconf-gsettings-backend
     sway swaybg grim
     gnome-shell cinnamon-settings-daemon dconf-cli python3-gi plasma-desktop
+    # two monitors of different sizes: Xorg with its dummy video driver (Xvfb has one monitor)
+    xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
     # a real iCalendar reader for the exported memos
     python3-icalendar
     # a real notification daemon for the reminders

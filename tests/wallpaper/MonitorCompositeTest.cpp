@@ -2,6 +2,7 @@
 #include "support/TestSupport.h"
 #include "wallpaper/uDeskBGSet.h"
 
+#include <QDir>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -51,7 +52,7 @@ class ScaleBackground : public ::testing::TestWithParam<ScaleCase>
 TEST_P(ScaleBackground, FillsTheMonitorExactlyAndKeepsACircleRound)
 {
     const ScaleCase &c = GetParam();
-    const int source = c.picture.height() / 3;
+    const int source = std::min(c.picture.width(), c.picture.height()) / 3;
     const QImage scaled = scaleBackground(circlePicture(c.picture, source), c.monitor, c.fit);
     ASSERT_EQ(scaled.size(), c.monitor);
     const QRect circle = darkBox(scaled);
@@ -77,10 +78,10 @@ INSTANTIATE_TEST_SUITE_P(
                   PictureFit::Fit,
                   360 * 1280.0 / 1920},
         ScaleCase{
-            "PortraitOnWide", {1080, 1920}, {1920, 1080}, PictureFit::Cover, 640 * 1920.0 / 1080},
+            "PortraitOnWide", {1080, 1920}, {1920, 1080}, PictureFit::Cover, 360 * 1920.0 / 1080},
         ScaleCase{"SmallPictureOn4K", {800, 600}, {3840, 2160}, PictureFit::Cover, 200 * 4.8},
         ScaleCase{"ExactSize", {1920, 1080}, {1920, 1080}, PictureFit::Cover, 360}),
-    [](const auto &p) { return std::string(p.param.what); });
+    [](const auto &test) { return std::string(test.param.what); });
 
 // The card's region on a composite: the pixels that differ from the plain ground.
 QRect cardBox(const QImage &composite)
@@ -124,6 +125,13 @@ TEST(ComposeMonitorPicture, TheCardKeepsItsLogicalSizeAndPlaceAtEveryRatio)
         const QImage card = drawContentImage({QStringLiteral("明天开会")}, day, {}, dpr);
         ASSERT_EQ(card.size(), QSize(int(230 * dpr), int(420 * dpr)));
         const QImage composite = composeMonitorPicture(ground, monitor, PictureFit::Cover, card);
+        if (dpr == 2.0) {
+            QDir().mkpath(QStringLiteral(TEVUNA_SNAPSHOT_DIR));
+            EXPECT_TRUE(composite
+                            .copy(cardPosition(composite.size(), card.size(), dpr).x() - 20, 0,
+                                  int(300 * dpr), int(480 * dpr))
+                            .save(QStringLiteral(TEVUNA_SNAPSHOT_DIR "/card_at_200.png")));
+        }
         ASSERT_EQ(composite.size(), QSize(int(1600 * dpr), int(900 * dpr)));
         const QRect box = cardBox(composite);
         EXPECT_EQ(box, QRect(int(1600 * dpr) - int(230 * dpr) - int(52 * dpr), int(30 * dpr),
@@ -148,6 +156,8 @@ TEST(ContentImage, ALongMemoEndsWithTheNumberOfLinesNotShown)
     for (int i = 1; i <= 30; ++i)
         lines << QStringLiteral("第%1行").arg(i);
     const QImage card = drawContentImage({lines.join(QStringLiteral("\r\n"))}, day);
+    QDir().mkpath(QStringLiteral(TEVUNA_SNAPSHOT_DIR));
+    EXPECT_TRUE(card.save(QStringLiteral(TEVUNA_SNAPSHOT_DIR "/card_long_memo.png")));
     // The card equals exactly one shorter memo whose last line is the note.
     QList<int> matches;
     for (int shown = 1; shown < 30; ++shown) {
@@ -156,8 +166,10 @@ TEST(ContentImage, ALongMemoEndsWithTheNumberOfLinesNotShown)
         if (drawContentImage({head.join(QStringLiteral("\r\n"))}, day) == card)
             matches << shown;
     }
-    ASSERT_EQ(matches.size(), 1);
+    // The first such memo is the one that fits; longer ones are themselves cut the same way.
+    ASSERT_FALSE(matches.isEmpty());
     EXPECT_GE(matches.first(), 9) << "the rectangle holds about a dozen lines";
+    EXPECT_LE(matches.first(), 15);
 
     // A memo that fits has no note.
     const QString fits = lines.mid(0, matches.first() + 1).join(QStringLiteral("\r\n"));
@@ -169,6 +181,7 @@ TEST(ContentImage, ALongMemoEndsWithTheNumberOfLinesNotShown)
 TEST(WallpaperLayoutFile, RoundTripsAndFallsBackToThePrimary)
 {
     test::TempHome home;
+    QDir().mkpath(home.path(QStringLiteral("Data")));
     EXPECT_EQ(readWallpaperLayout().fit, PictureFit::Cover) << "no file: the defaults";
     writeWallpaperLayout({PictureFit::Fit, QStringLiteral("HDMI-1")});
     const WallpaperLayout layout = readWallpaperLayout();

@@ -13,11 +13,13 @@ namespace tevuna {
 namespace {
 
 // Our copies only: Mix-, the 13 or more digits of a time in milliseconds, and for a monitor
-// other than the primary its number. A picture the user added under another name is never
+// other than the primary its number, or ".span" for the picture spanned over all monitors
+// that a back end made beside them. A picture the user added under another name is never
 // touched.
 const QRegularExpression &copyName()
 {
-    static const QRegularExpression re(QStringLiteral("^Mix-[0-9]{13,}(\\.[0-9]+)?\\.bmp$"));
+    static const QRegularExpression re(
+        QStringLiteral("^Mix-([0-9]{13,})(\\.[0-9]+|\\.span)?\\.bmp$"));
     return re;
 }
 
@@ -60,13 +62,13 @@ bool applyDesktopWallpaper(DesktopWallpaper &backend, const QList<MonitorPicture
     qint64 stamp = QDateTime::currentMSecsSinceEpoch();
     bool found = false;
     for (int attempt = 0; attempt < 100 && !found; ++attempt, ++stamp) {
-        found = true;
+        // Free for our copies and for the spanned picture a back end makes from the first.
+        found = !QFileInfo::exists(folder.filePath(QStringLiteral("Mix-%1.span.bmp").arg(stamp)));
         for (qsizetype k = 0; k < pictures.size() && found; ++k)
             found = !QFileInfo::exists(copyPath(stamp, k));
     }
     --stamp;
     QList<MonitorPicture> copies;
-    QStringList copyFiles;
     const auto removeCopies = [&] {
         for (const MonitorPicture &copy : copies)
             QFile::remove(copy.path);
@@ -78,7 +80,6 @@ bool applyDesktopWallpaper(DesktopWallpaper &backend, const QList<MonitorPicture
             break;
         }
         copies << MonitorPicture{pictures[k].monitor, copy};
-        copyFiles << QFileInfo(copy).fileName();
     }
     if (!found) {
         removeCopies();
@@ -91,9 +92,12 @@ bool applyDesktopWallpaper(DesktopWallpaper &backend, const QList<MonitorPicture
         return false;
     }
     // Only now are the previous copies off the screen; a desktop whose picture file
-    // disappears turns black.
+    // disappears turns black. What carries this apply's number is on screen, whether we or
+    // the back end made it.
+    const QString current = QString::number(stamp);
     for (const QString &name : folder.entryList({QStringLiteral("Mix-*.bmp")}, QDir::Files)) {
-        if (!copyFiles.contains(name) && copyName().match(name).hasMatch())
+        const QRegularExpressionMatch match = copyName().match(name);
+        if (match.hasMatch() && match.captured(1) != current)
             QFile::remove(folder.filePath(name));
     }
     return true;

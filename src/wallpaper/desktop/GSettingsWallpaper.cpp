@@ -1,6 +1,9 @@
 #include "wallpaper/desktop/GSettingsWallpaper.h"
 
 #include "wallpaper/desktop/CommandRunner.h"
+#include "wallpaper/desktop/SpannedPicture.h"
+
+#include <QFile>
 
 #include <QUrl>
 
@@ -92,6 +95,28 @@ bool GSettingsWallpaper::write(const QString &key, const QString &value, QString
 
 bool GSettingsWallpaper::set(const QString &path, QString *error)
 {
+    // "zoom" rather than "scaled": both show a picture of the monitor's size 1:1, but where
+    // the desktop's idea of the size is a pixel off (fractional scaling rounds), zoom still
+    // covers the monitor instead of leaving a thin border of the background colour.
+    return show(path, variantText(QStringLiteral("zoom")), error);
+}
+
+bool GSettingsWallpaper::setPerMonitor(const QList<MonitorPicture> &pictures, QString *error)
+{
+    if (pictures.size() <= 1)
+        return DesktopWallpaper::setPerMonitor(pictures, error);
+    const QString spanned = writeSpannedPicture(pictures, error);
+    if (spanned.isEmpty())
+        return false;
+    if (show(spanned, variantText(QStringLiteral("spanned")), error))
+        return true;
+    // Not on screen: nothing else would ever remove it.
+    QFile::remove(spanned);
+    return false;
+}
+
+bool GSettingsWallpaper::show(const QString &path, const QString &options, QString *error)
+{
     // Listing the keys first tells a missing schema apart from a refused value, and whether
     // this version has the dark-mode key.
     QByteArray keyList;
@@ -121,7 +146,7 @@ bool GSettingsWallpaper::set(const QString &path, QString *error)
         return false;
     }
     // The fill mode only once the picture was taken: a refused one leaves the user's alone.
-    if (!write(QStringLiteral("picture-options"), variantText(QStringLiteral("stretched")), error))
+    if (!write(QStringLiteral("picture-options"), options, error))
         return false;
     if (!m_schema.darkKey.isEmpty() && keys.contains(m_schema.darkKey))
         return write(m_schema.darkKey, variantText(picture), error);

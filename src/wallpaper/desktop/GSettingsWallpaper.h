@@ -23,7 +23,12 @@ public:
     static Schema mate();
 
     GSettingsWallpaper(Schema schema, std::shared_ptr<CommandRunner> runner);
+    // One picture: shown in the "zoom" style, which covers the monitor keeping the picture's
+    // proportions; a picture made at the monitor's size is thereby shown 1:1.
     bool set(const QString &path, QString *error) override;
+    // More than one monitor: the pictures put together as the monitors lie, shown "spanned"
+    // (1:1 over the whole desktop), written beside the first picture (spannedPicturePath).
+    bool setPerMonitor(const QList<MonitorPicture> &pictures, QString *error) override;
 
     // A string in the text form gsettings parses: quoted, with \ and ' escaped.
     static QString variantText(const QString &value);
@@ -32,6 +37,8 @@ public:
     static QString parseVariantString(const QString &text);
 
 private:
+    // Points the desktop at path with the fill mode options (a GVariant text).
+    bool show(const QString &path, const QString &options, QString *error);
     bool write(const QString &key, const QString &value, QString *error);
     // The key's value as gsettings reads it back; false when it cannot be read.
     bool read(const QString &key, QString *value, QString *error);

@@ -1,7 +1,9 @@
 #include "wallpaper/desktop/X11RootWallpaper.h"
 
-#include <QImage>
+#include "wallpaper/desktop/SpannedPicture.h"
+
 #include <QImageReader>
+#include <QPainter>
 
 #include <cstdlib>
 #include <cstring>
@@ -98,16 +100,51 @@ X11RootWallpaper::X11RootWallpaper(QString displayName) : m_displayName(std::mov
 
 bool X11RootWallpaper::set(const QString &path, QString *error)
 {
+    QImageReader reader(path);
+    const QImage picture = reader.read();
+    if (picture.isNull()) {
+        if (error)
+            *error = QStringLiteral("无法读取壁纸图片“%1”：%2").arg(path, reader.errorString());
+        return false;
+    }
+    return show(
+        [&picture](QSize size) {
+            return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        },
+        error);
+}
+
+bool X11RootWallpaper::setPerMonitor(const QList<MonitorPicture> &pictures, QString *error)
+{
+    // Read before the server is asked anything: a picture that cannot be read leaves the
+    // screen as it was.
+    const QImage spanned = spannedPicture(pictures, error);
+    if (spanned.isNull())
+        return false;
+    QList<MonitorInfo> monitors;
+    for (const MonitorPicture &picture : pictures)
+        monitors << picture.monitor;
+    const QPoint origin = spannedBounds(monitors).topLeft();
+    return show(
+        [&](QSize size) {
+            QImage root(size, QImage::Format_RGB32);
+            if (root.isNull())
+                return root;
+            root.fill(Qt::black);
+            QPainter painter(&root);
+            painter.drawImage(origin, spanned);
+            return root;
+        },
+        error);
+}
+
+bool X11RootWallpaper::show(const std::function<QImage(QSize)> &compose, QString *error)
+{
     auto fail = [error](const QString &text) {
         if (error)
             *error = text;
         return false;
     };
-
-    QImageReader reader(path);
-    const QImage picture = reader.read();
-    if (picture.isNull())
-        return fail(QStringLiteral("无法读取壁纸图片“%1”：%2").arg(path, reader.errorString()));
 
     const QByteArray name = m_displayName.toLocal8Bit();
     std::unique_ptr<Display, DisplayCloser> display(
@@ -126,9 +163,9 @@ bool X11RootWallpaper::set(const QString &path, QString *error)
     if (visual->c_class != TrueColor)
         return fail(QStringLiteral("不支持此 X 显示器的颜色模式（需要真彩色）"));
 
-    const QImage scaled =
-        picture.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-            .convertToFormat(QImage::Format_RGB32);
+    const QImage scaled = compose(QSize(width, height)).convertToFormat(QImage::Format_RGB32);
+    if (scaled.size() != QSize(width, height))
+        return fail(QStringLiteral("无法为壁纸分配内存"));
     XImage *image =
         XCreateImage(dpy, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
                      static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);

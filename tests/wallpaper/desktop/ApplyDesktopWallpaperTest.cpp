@@ -2,6 +2,7 @@
 #include "wallpaper/desktop/ApplyDesktopWallpaper.h"
 #include "support/TestSupport.h"
 #include "wallpaper/desktop/DesktopWallpaper.h"
+#include "wallpaper/desktop/SpannedPicture.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,6 +34,20 @@ public:
     bool accept = true;
     QStringList paths;
     QList<QByteArray> contents;
+};
+
+// Puts the monitors' pictures together beside the first, as GNOME's back end does.
+class SpanningBackend : public DesktopWallpaper
+{
+public:
+    bool set(const QString &, QString *) override { return false; }
+    bool setPerMonitor(const QList<MonitorPicture> &pictures, QString *) override
+    {
+        QFile span(spannedPicturePath(pictures.first().path));
+        shown << QFileInfo(span).fileName();
+        return span.open(QIODevice::WriteOnly) && span.write("spanned") == 7;
+    }
+    QStringList shown;
 };
 
 class ApplyDesktopWallpaper : public ::testing::Test
@@ -73,6 +88,31 @@ TEST_F(ApplyDesktopWallpaper, EachApplyShowsAFreshCopyAndOnlyTheCopyOnScreenStay
                   (QStringList{QStringLiteral("A1.bmp"), shown, QStringLiteral("Mix-photo.bmp"),
                                QStringLiteral("Mix.bmp")}));
     }
+}
+
+TEST_F(ApplyDesktopWallpaper, TheSpannedPictureOnScreenStaysAndEarlierOnesGo)
+{
+    write(QStringLiteral("Mix-1600000000000.span.bmp"), "left by a crash");
+    write(QStringLiteral("Mix-photo.span.bmp"), "the user's");
+    write(QStringLiteral("Mix.bmp"), "primary");
+    write(QStringLiteral("Mix.2.bmp"), "second");
+    const QList<MonitorInfo> monitors = parseMonitors(QStringLiteral("A:8x8+0+0,B:8x8+8+0"));
+    const QList<MonitorPicture> pictures{{monitors[0], mix()},
+                                         {monitors[1], path(QStringLiteral("Mix.2.bmp"))}};
+    SpanningBackend backend;
+    for (int apply = 0; apply < 2; ++apply) {
+        QString error;
+        ASSERT_TRUE(applyDesktopWallpaper(backend, pictures, &error)) << qPrintable(error);
+        const QString span = backend.shown.last();
+        ASSERT_TRUE(span.endsWith(QLatin1String(".span.bmp"))) << qPrintable(span);
+        const QString stamp = span.chopped(int(qstrlen(".span.bmp")));
+        EXPECT_EQ(files(), (QStringList{QStringLiteral("A1.bmp"), stamp + QStringLiteral(".2.bmp"),
+                                        stamp + QStringLiteral(".bmp"), span,
+                                        QStringLiteral("Mix-photo.bmp"),
+                                        QStringLiteral("Mix-photo.span.bmp"),
+                                        QStringLiteral("Mix.2.bmp"), QStringLiteral("Mix.bmp")}));
+    }
+    EXPECT_NE(backend.shown.first(), backend.shown.last());
 }
 
 TEST_F(ApplyDesktopWallpaper, ARefusalRemovesTheNewCopyAndKeepsTheOneOnScreen)

@@ -183,7 +183,7 @@ QStringList listKeys(const char *schema)
 
 const QString kQuotedUri =
     QStringLiteral("'file:///home/u/it\\'s%20%E5%A3%81%E7%BA%B8/Mix-1700000000000.bmp'");
-const QString kStretched = QStringLiteral("'stretched'");
+const QString kZoom = QStringLiteral("'zoom'");
 
 const GSettingsCase kGSettingsCases[] = {
     {"GnomeSetsTheDarkModePictureToo",
@@ -192,7 +192,7 @@ const GSettingsCase kGSettingsCases[] = {
      {listKeys("org.gnome.desktop.background"),
       gset("org.gnome.desktop.background", "picture-uri", kQuotedUri),
       gget("org.gnome.desktop.background", "picture-uri"),
-      gset("org.gnome.desktop.background", "picture-options", kStretched),
+      gset("org.gnome.desktop.background", "picture-options", kZoom),
       gset("org.gnome.desktop.background", "picture-uri-dark", kQuotedUri)}},
     {"GnomeBeforeDarkModeHasNoDarkKey",
      &GSettingsWallpaper::gnome,
@@ -200,14 +200,14 @@ const GSettingsCase kGSettingsCases[] = {
      {listKeys("org.gnome.desktop.background"),
       gset("org.gnome.desktop.background", "picture-uri", kQuotedUri),
       gget("org.gnome.desktop.background", "picture-uri"),
-      gset("org.gnome.desktop.background", "picture-options", kStretched)}},
+      gset("org.gnome.desktop.background", "picture-options", kZoom)}},
     {"CinnamonTakesAUri",
      &GSettingsWallpaper::cinnamon,
      "picture-options\npicture-uri\n",
      {listKeys("org.cinnamon.desktop.background"),
       gset("org.cinnamon.desktop.background", "picture-uri", kQuotedUri),
       gget("org.cinnamon.desktop.background", "picture-uri"),
-      gset("org.cinnamon.desktop.background", "picture-options", kStretched)}},
+      gset("org.cinnamon.desktop.background", "picture-options", kZoom)}},
     {"MateTakesAPlainPath",
      &GSettingsWallpaper::mate,
      "picture-filename\npicture-options\n",
@@ -215,7 +215,7 @@ const GSettingsCase kGSettingsCases[] = {
       gset("org.mate.background", "picture-filename",
            QStringLiteral("'/home/u/it\\'s 壁纸/Mix-1700000000000.bmp'")),
       gget("org.mate.background", "picture-filename"),
-      gset("org.mate.background", "picture-options", kStretched)}},
+      gset("org.mate.background", "picture-options", kZoom)}},
 };
 
 // A settings store as gsettings keeps it: what is set reads back.
@@ -235,7 +235,7 @@ std::function<FakeRunner::Reply(const QStringList &)> gsettingsStore(QByteArray 
     };
 }
 
-TEST_P(GSettingsCommands, WritesThePictureReadsItBackThenStretches)
+TEST_P(GSettingsCommands, WritesThePictureReadsItBackThenZooms)
 {
     auto runner = std::make_shared<FakeRunner>();
     runner->respond = gsettingsStore(GetParam().keyList);
@@ -283,6 +283,106 @@ TEST(GSettingsWallpaper, MissingSchemaOrRefusedValueIsReportedAndStopsThere)
             << qPrintable(error);
         EXPECT_EQ(error.contains(QStringLiteral("锁定")), locked) << qPrintable(error);
     }
+}
+
+// Two monitors: the pictures put together beside the first, shown "spanned"; one monitor:
+// its picture as it is, zoomed (1:1 at the monitor's size).
+struct SpanCase {
+    const char *name;
+    GSettingsWallpaper::Schema (*schema)();
+    const char *keyList;
+    const char *monitors;
+    const char *shownFile;
+    const char *options;
+};
+
+class GSettingsPerMonitor : public ::testing::TestWithParam<SpanCase>
+{};
+
+const SpanCase kSpanCases[] = {
+    {"GnomeSpansTwo", &GSettingsWallpaper::gnome,
+     "picture-options\npicture-uri\npicture-uri-dark\n", "A:64x48+0+0*,B:32x64+64+0",
+     "Mix-1700000000000.span.bmp", "'spanned'"},
+    {"CinnamonSpansTwo", &GSettingsWallpaper::cinnamon, "picture-options\npicture-uri\n",
+     "A:64x48+0+0*,B:32x64+64+0", "Mix-1700000000000.span.bmp", "'spanned'"},
+    {"MateSpansTwo", &GSettingsWallpaper::mate, "picture-filename\npicture-options\n",
+     "B:32x64+64+0,A:64x48+0+0*", "Mix-1700000000000.span.bmp", "'spanned'"},
+    {"GnomeShowsOneAsItIs", &GSettingsWallpaper::gnome, "picture-options\npicture-uri\n",
+     "A:64x48+0+0*", "Mix-1700000000000.bmp", "'zoom'"},
+};
+
+TEST_P(GSettingsPerMonitor, PointsTheDesktopAtTheRightPictureAndFillMode)
+{
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/it's 壁纸 XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    const GSettingsWallpaper::Schema schema = GetParam().schema();
+    QList<MonitorPicture> pictures;
+    const QList<MonitorInfo> monitors = parseMonitors(QString::fromLatin1(GetParam().monitors));
+    for (qsizetype k = 0; k < monitors.size(); ++k) {
+        const QString path = dir.filePath(k == 0 ? QStringLiteral("Mix-1700000000000.bmp")
+                                                 : QStringLiteral("Mix-1700000000000.2.bmp"));
+        QImage image(monitors[k].pixelSize(), QImage::Format_RGB32);
+        image.fill(k == 0 ? Qt::red : Qt::blue);
+        ASSERT_TRUE(image.save(path, "BMP"));
+        pictures << MonitorPicture{monitors[k], path};
+    }
+    auto runner = std::make_shared<FakeRunner>();
+    runner->respond = gsettingsStore(GetParam().keyList);
+    GSettingsWallpaper backend(schema, runner);
+    QString error;
+    ASSERT_TRUE(backend.setPerMonitor(pictures, &error)) << qPrintable(error);
+
+    const QString shown = dir.filePath(QString::fromUtf8(GetParam().shownFile));
+    const QString value =
+        schema.pictureIsUri ? QString::fromLatin1(QUrl::fromLocalFile(shown).toEncoded()) : shown;
+    QList<QStringList> expected{
+        {QStringLiteral("gsettings"), QStringLiteral("list-keys"), schema.id},
+        {QStringLiteral("gsettings"), QStringLiteral("set"), schema.id, schema.pictureKey,
+         GSettingsWallpaper::variantText(value)},
+        {QStringLiteral("gsettings"), QStringLiteral("get"), schema.id, schema.pictureKey},
+        {QStringLiteral("gsettings"), QStringLiteral("set"), schema.id,
+         QStringLiteral("picture-options"), QString::fromLatin1(GetParam().options)}};
+    if (QByteArray(GetParam().keyList).contains("picture-uri-dark"))
+        expected << QStringList{QStringLiteral("gsettings"), QStringLiteral("set"), schema.id,
+                                schema.darkKey, GSettingsWallpaper::variantText(value)};
+    EXPECT_EQ(runner->commands, expected);
+
+    // The spanned picture covers both monitors as they lie: A at the left, B beside it.
+    const QImage picture(shown);
+    if (monitors.size() > 1) {
+        EXPECT_EQ(picture.size(), QSize(96, 64));
+        EXPECT_EQ(picture.pixelColor(63, 47), QColor(Qt::red));
+        EXPECT_EQ(picture.pixelColor(64, 0), QColor(Qt::blue));
+        EXPECT_EQ(picture.pixelColor(0, 63), QColor(Qt::black));
+    } else {
+        EXPECT_EQ(picture.size(), QSize(64, 48));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Monitors, GSettingsPerMonitor, ::testing::ValuesIn(kSpanCases),
+                         [](const auto &p) { return std::string(p.param.name); });
+
+// A desktop that refuses the spanned picture never shows it: it is not left behind.
+TEST(GSettingsWallpaper, ARefusedSpannedPictureIsRemoved)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QList<MonitorPicture> pictures;
+    for (const MonitorInfo &monitor : parseMonitors(QStringLiteral("A:8x8+0+0,B:8x8+8+0"))) {
+        const QString path = dir.filePath(monitor.name + QStringLiteral(".bmp"));
+        QImage image(monitor.pixelSize(), QImage::Format_RGB32);
+        image.fill(Qt::green);
+        ASSERT_TRUE(image.save(path, "BMP"));
+        pictures << MonitorPicture{monitor, path};
+    }
+    auto runner = std::make_shared<FakeRunner>();
+    runner->respond = gsettingsStore("picture-options\npicture-uri\n", false);
+    QString error;
+    EXPECT_FALSE(
+        GSettingsWallpaper(GSettingsWallpaper::gnome(), runner).setPerMonitor(pictures, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("没有接受"))) << qPrintable(error);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+              (QStringList{QStringLiteral("A.bmp"), QStringLiteral("B.bmp")}));
 }
 
 // Without a session bus gsettings answers success and keeps nothing: the user is told, and
@@ -350,7 +450,7 @@ TEST_P(GSettingsRoundTrip, KeysReadBackAsSet)
     if (!schema.darkKey.isEmpty()) {
         EXPECT_EQ(get(schema.darkKey), picture);
     }
-    EXPECT_EQ(get(QStringLiteral("picture-options")), QStringLiteral("stretched"));
+    EXPECT_EQ(get(QStringLiteral("picture-options")), QStringLiteral("zoom"));
 }
 
 // The real gsettings with a store that keeps nothing between runs, as without a session bus:

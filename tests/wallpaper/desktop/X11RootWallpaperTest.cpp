@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -157,6 +158,76 @@ TEST_F(X11Root, TheScreenShowsThePictureStretchedAndThePreviousPixmapIsFreed)
     EXPECT_NE(property("_XROOTPMAP_ID"), first);
     EXPECT_FALSE(exists(first)) << "the first pixmap is still held by the server";
 }
+
+// Monitors given as fractions of the root window, so that the cases fit any screen size.
+struct RootLayout {
+    const char *name;
+    QList<QRectF> monitors;
+};
+
+class X11RootPerMonitor : public X11Root, public ::testing::WithParamInterface<RootLayout>
+{};
+
+const RootLayout kRootLayouts[] = {
+    {"TwoOfDifferentHeights", {QRectF(0, 0, 0.5, 0.5), QRectF(0.5, 0, 0.5, 1)}},
+    {"OneSmallerThanTheRoot", {QRectF(0.25, 0.25, 0.5, 0.5)}},
+};
+
+TEST_P(X11RootPerMonitor, EachMonitorShowsItsPictureOneToOneAndTheRestIsBlack)
+{
+    const QColor colours[][2] = {{Qt::red, Qt::blue}, {Qt::green, Qt::white}};
+    QList<MonitorPicture> pictures;
+    for (qsizetype k = 0; k < GetParam().monitors.size(); ++k) {
+        const QRectF &f = GetParam().monitors[k];
+        const QRect rect(int(f.x() * m_width), int(f.y() * m_height), int(f.width() * m_width),
+                         int(f.height() * m_height));
+        // Made at the monitor's size: a one-pixel frame of its own colour would vanish or
+        // move if the picture were scaled or shifted.
+        QImage image(rect.size(), QImage::Format_RGB888);
+        image.fill(Qt::yellow);
+        QPainter painter(&image);
+        painter.fillRect(1, 1, rect.width() / 2 - 1, rect.height() - 2, colours[k][0]);
+        painter.fillRect(rect.width() / 2, 1, rect.width() - rect.width() / 2 - 1,
+                         rect.height() - 2, colours[k][1]);
+        painter.end();
+        const QString path = m_dir.filePath(QStringLiteral("Mix-%1.bmp").arg(k));
+        ASSERT_TRUE(image.save(path, "BMP"));
+        pictures << MonitorPicture{MonitorInfo{QStringLiteral("M%1").arg(k), rect, 1, k == 0},
+                                   path};
+    }
+    X11RootWallpaper backend;
+    QString error;
+    ASSERT_TRUE(backend.setPerMonitor(pictures, &error)) << qPrintable(error);
+
+    const Pixmap pixmap = property("_XROOTPMAP_ID");
+    ASSERT_NE(pixmap, 0u);
+    EXPECT_EQ(property("ESETROOT_PMAP_ID"), pixmap);
+    QRegion covered;
+    for (qsizetype k = 0; k < pictures.size(); ++k) {
+        const QRect r = pictures[k].monitor.geometry;
+        covered += r;
+        for (Drawable drawable : {static_cast<Drawable>(m_root), static_cast<Drawable>(pixmap)}) {
+            SCOPED_TRACE(pictures[k].monitor.name.toStdString());
+            EXPECT_EQ(colourAt(drawable, r.x(), r.y()), QColor(Qt::yellow));
+            EXPECT_EQ(colourAt(drawable, r.right(), r.bottom()), QColor(Qt::yellow));
+            EXPECT_EQ(colourAt(drawable, r.x() + 1, r.y() + 1), colours[k][0]);
+            EXPECT_EQ(colourAt(drawable, r.right() - 1, r.bottom() - 1), colours[k][1]);
+            EXPECT_EQ(colourAt(drawable, r.x() + r.width() / 4, r.center().y()), colours[k][0]);
+            EXPECT_EQ(colourAt(drawable, r.x() + r.width() * 3 / 4, r.center().y()), colours[k][1]);
+        }
+    }
+    // Corners and the middle of each edge of the root window: black wherever no monitor is.
+    for (const QPoint p : {QPoint(0, 0), QPoint(m_width - 1, 0), QPoint(0, m_height - 1),
+                           QPoint(m_width - 1, m_height - 1), QPoint(m_width / 2, 0),
+                           QPoint(0, m_height * 3 / 4), QPoint(m_width / 4, m_height - 1)}) {
+        if (!covered.contains(p)) {
+            EXPECT_EQ(colourAt(m_root, p.x(), p.y()), QColor(Qt::black)) << p.x() << "," << p.y();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, X11RootPerMonitor, ::testing::ValuesIn(kRootLayouts),
+                         [](const auto &p) { return std::string(p.param.name); });
 
 TEST_F(X11Root, APictureThatCannotBeReadLeavesTheScreenAsItWas)
 {

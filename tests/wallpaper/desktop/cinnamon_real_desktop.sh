@@ -3,11 +3,12 @@
 # root window that Cinnamon's compositor shows, on Xvfb in a session bus of its own with
 # dconf's service, settings in a fresh home. GNOME's session manager is stood in by its one
 # call the daemon waits for. First apply, second apply, an odd folder name, and gsettings
-# missing.
+# missing. With --two-monitors: the spanned picture on two monitors of different sizes.
 set -euo pipefail
 tool=$1
 source "$(dirname "${BASH_SOURCE[0]}")/screen_check.sh"
-private_x_session "$0" "$@" -- csd-background gsettings /usr/bin/python3 \
+[ "${2:-}" != --two-monitors ] || export TWO_MONITORS=1
+private_x_session "$0" "$@" -- ${TWO_MONITORS:+xrandr compare} csd-background gsettings /usr/bin/python3 \
   /usr/libexec/dconf-service
 
 work=$WORK
@@ -23,13 +24,18 @@ for _ in $(seq 100); do grep -q ready "$work/session.log" && break; sleep 0.1; d
 DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus" csd-background >"$work/csd.log" 2>&1 &
 sleep 2
 
+if [ -n "${TWO_MONITORS:-}" ]; then
+  spanned_applies X-Cinnamon org.cinnamon.desktop.background 0 || { tail -20 "$work/csd.log"; exit 1; }
+  exit 0
+fi
+
 apply() {
   XDG_CURRENT_DESKTOP=X-Cinnamon QT_QPA_PLATFORM=xcb "$tool" "$pictures/Mix.bmp" \
     2>"$work/apply.err"
 }
 first_and_second_apply 2
 options=$(gsettings get org.cinnamon.desktop.background picture-options)
-[ "$options" = "'stretched'" ] || fail "the fill mode is $options, not 'stretched'"
+[ "$options" = "'zoom'" ] || fail "the fill mode is $options, not 'zoom'"
 
 # gsettings missing from the system: the user is told, and the screen keeps its picture.
 mkdir "$work/bin"

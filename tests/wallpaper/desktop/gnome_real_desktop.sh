@@ -2,12 +2,16 @@
 # GNOME Shell for real: gnome-shell --x11 as window manager and compositor on Xvfb (GLX by
 # Mesa), in a session bus of its own with dconf's service, settings in a fresh home. The
 # wallpaper is set through set_wallpaper and the composited screen, read back, must show the
-# picture stretched over it. First apply, second apply, a folder name that a careless URI
+# picture zoomed over it. First apply, second apply, a folder name that a careless URI
 # would break, and a key an administrator locked.
+# With --two-monitors, on two monitors of different sizes (see two_monitor_x): the monitors'
+# pictures, spanned, must each show 1:1 on its monitor.
 set -euo pipefail
 tool=$1
 source "$(dirname "${BASH_SOURCE[0]}")/screen_check.sh"
-private_x_session "$0" "$@" -- gnome-shell gsettings dconf xdotool /usr/libexec/dconf-service
+[ "${2:-}" != --two-monitors ] || export TWO_MONITORS=1
+private_x_session "$0" "$@" -- gnome-shell gsettings dconf xdotool /usr/libexec/dconf-service \
+  ${TWO_MONITORS:+xrandr compare}
 
 work=$WORK
 trap 'kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true' EXIT
@@ -35,12 +39,19 @@ sleep 1
 xdotool key Escape
 sleep 1
 
+if [ -n "${TWO_MONITORS:-}" ]; then
+  # The panel and the shell's first notice at the top stay out of the judgement.
+  lay_out_monitors && spanned_applies GNOME org.gnome.desktop.background 120 ||
+    { echo "--- gnome-shell log (tail)"; tail -30 "$work/shell.log"; exit 1; }
+  exit 0
+fi
+
 apply() {
   XDG_CURRENT_DESKTOP=GNOME QT_QPA_PLATFORM=xcb "$tool" "$pictures/Mix.bmp" 2>"$work/apply.err"
 }
 first_and_second_apply 2
 options=$(gsettings get org.gnome.desktop.background picture-options)
-[ "$options" = "'stretched'" ] || fail "the fill mode is $options, not 'stretched'"
+[ "$options" = "'zoom'" ] || fail "the fill mode is $options, not 'zoom'"
 
 # An administrator's lock (dconf's lockdown, here a profile of its own with a locked
 # picture): the user is told, and the screen keeps its picture.

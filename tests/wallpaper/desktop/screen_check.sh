@@ -18,9 +18,11 @@ private_x_session() { # script args... -- programs...
   local work status=0
   work=$(mktemp -d /tmp/tevuna-desktop.XXXXXX)
   mkdir -p "$work/home" && mkdir -m 700 "$work/runtime"
+  local server=(xvfb-run -a -s "-screen 0 1024x768x24 -noreset")
+  [ -z "${TWO_MONITORS:-}" ] || server=(two_monitor_x "$work")
   TEVUNA_DESKTOP_INSIDE=1 WORK=$work HOME=$work/home XDG_CONFIG_HOME=$work/home/.config \
     XDG_CACHE_HOME=$work/home/.cache XDG_RUNTIME_DIR=$work/runtime \
-    xvfb-run -a -s "-screen 0 1024x768x24 -noreset" dbus-run-session -- bash "${args[@]}" ||
+    "${server[@]}" dbus-run-session -- bash "${args[@]}" ||
     status=$?
   # Helpers the desktop started may outlive its session, and would hold the test's output
   # open: every process that still has this session's environment is stopped.
@@ -31,6 +33,154 @@ private_x_session() { # script args... -- programs...
   done
   rm -rf "$work"
   exit $status
+}
+
+# With TWO_MONITORS set, private_x_session starts the X server below instead of Xvfb, whose
+# RandR knows one monitor only: Xorg with its dummy video driver offers real RandR outputs,
+# which Qt sees as screens. The primary, DUMMY0, is 1280x720 at 0,0 and DUMMY1 1600x900
+# beside it, so a strip under the primary lies on no monitor.
+MONITORS="DUMMY0:1280x720+0+0 DUMMY1:1600x900+1280+0"
+xorg=/usr/lib/xorg/Xorg
+
+two_monitor_x() { # work command...
+  local work=$1 display xorg_pid status=0
+  shift
+  { [ -x "$xorg" ] && [ -e /usr/lib/xorg/modules/drivers/dummy_drv.so ]; } ||
+    { echo "SKIP: Xorg's dummy video driver is not installed"; return 77; }
+  cat >"$work/xorg.conf" <<'CONF'
+Section "ServerFlags"
+  Option "DontVTSwitch" "true"
+  Option "AutoAddDevices" "false"
+  Option "AutoAddGPU" "false"
+EndSection
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 65536
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Virtual 2880 900
+  EndSubSection
+EndSection
+CONF
+  "$xorg" -config "$work/xorg.conf" -logfile "$work/xorg.log" -noreset -nolisten tcp \
+    +extension GLX -displayfd 9 9>"$work/display" >"$work/xorg.out" 2>&1 &
+  xorg_pid=$!
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  display=$(head -1 "$work/display" 2>/dev/null || true)
+  if [ -z "$display" ]; then
+    kill "$xorg_pid" 2>/dev/null || true
+    echo "SKIP: Xorg with the dummy driver did not start here"; tail -5 "$work/xorg.out"
+    return 77
+  fi
+  # One mode of exactly each monitor's size on its own output (pixel clocks within the
+  # driver's limit).
+  export DISPLAY=:$display
+  xrandr --newmode tevuna-a 62 1280 1300 1350 1400 720 723 728 740 &&
+    xrandr --newmode tevuna-b 94 1600 1620 1680 1700 900 903 908 920 &&
+    xrandr --addmode DUMMY0 tevuna-a && xrandr --addmode DUMMY1 tevuna-b &&
+    lay_out_monitors || status=1
+  [ $status -ne 0 ] || "$@" || status=$?
+  kill "$xorg_pid" 2>/dev/null || true
+  wait "$xorg_pid" 2>/dev/null || true
+  return $status
+}
+
+# The outputs side by side as MONITORS says. Again after a desktop that arranges the
+# monitors itself (mutter gives each output its preferred mode) has started.
+lay_out_monitors() {
+  xrandr --output DUMMY0 --mode tevuna-a --pos 0x0 --primary \
+    --output DUMMY1 --mode tevuna-b --pos 1280x0 || return 1
+  local _
+  for _ in $(seq 50); do
+    # " 0: +*DUMMY0 1280/339x720/190+0+0  DUMMY0" without the millimetres
+    [ "$(xrandr --listmonitors | sed 1d | awk '{print $4 ":" $3}' | sed 's|/[0-9]*||g' |
+      tr '\n' ' ')" = "$MONITORS " ] && return 0
+    sleep 0.1
+  done
+  echo "FAIL: the X server does not show the two monitors"
+  xrandr --listmonitors
+  return 1
+}
+
+# Each monitor's part of the screen (shoot) must be the picture made for it, pixel for pixel
+# give or take the desktop's rounding: a picture scaled, shifted or on the wrong monitor is
+# far off. The pictures are $pictures/NAME.bmp. The desktop redraws in its own time: the
+# screen is looked at again until it matches, for ten seconds at most.
+# A top margin leaves out a desktop's panel and notices.
+check_monitors() { # what [top margin]
+  local attempt report
+  for attempt in $(seq 50); do
+    report=$(monitors_match "${2:-0}") && break
+    sleep 0.2
+  done
+  while read -r line; do
+    case $line in
+      ok:*) echo "ok: $1: ${line#ok: }" ;;
+      *) fail "$1: $line"
+         cp "$work/shot.png" "${TMPDIR:-/tmp}/tevuna-$(basename "$0" .sh)-fail.png" || true ;;
+    esac
+  done <<<"$report"
+}
+
+# One look at the screen: a line per monitor; false unless every monitor matches.
+monitors_match() { # top margin
+  local shot="$work/shot.png" top=$1 entry name geometry size x y error status=0
+  shoot "$shot"
+  for entry in $MONITORS; do
+    name=${entry%%:*}; geometry=${entry#*:}
+    size=${geometry%%+*}; x=${geometry#*+}; y=${x#*+}; x=${x%%+*}
+    convert "$shot" -crop "${size%x*}x$((${size#*x} - top))+$x+$((y + top))" +repage \
+      "$work/part.png"
+    convert "$pictures/$name.bmp" -crop "${size%x*}x$((${size#*x} - top))+0+$top" +repage \
+      "$work/expected.png"
+    # compare exits 1 when the pictures differ at all; its figure decides.
+    error=$(compare -metric RMSE "$work/part.png" "$work/expected.png" null: 2>&1 |
+      sed -n 's/.*(\([0-9.e-]*\)).*/\1/p' || true)
+    if [ -n "$error" ] && awk -v e="$error" 'BEGIN { exit !(e < 0.03) }'; then
+      echo "ok: $name shows its picture (RMSE $error)"
+    else
+      echo "$name's part of the screen is not its picture (RMSE ${error:-none})"
+      status=1
+    fi
+  done
+  return $status
+}
+
+# A picture for each monitor at its size, checkered in colours of its own so that a shift,
+# a scale or a swap shows.
+monitor_pictures() { # colour colour (one pair per monitor, in the order of MONITORS)
+  local entry name geometry
+  for entry in $MONITORS; do
+    name=${entry%%:*}; geometry=${entry#*:}
+    convert -size "${geometry%%+*}" pattern:checkerboard +level-colors "$1,$2" \
+      -type TrueColor BMP3:"$pictures/$name.bmp"
+    shift 2
+  done
+}
+
+# The GNOME family on two monitors: two applies of a picture per monitor, each judged on its
+# monitor, and the fill mode left "spanned". Returns the number of failures.
+spanned_applies() { # XDG_CURRENT_DESKTOP schema top-margin
+  apply() {
+    XDG_CURRENT_DESKTOP=$1 QT_QPA_PLATFORM=xcb "$tool" --per-monitor \
+      "DUMMY0=$pictures/DUMMY0.bmp" "DUMMY1=$pictures/DUMMY1.bmp" 2>"$work/apply.err"
+  }
+  monitor_pictures 'rgb(220,30,30)' 'rgb(30,30,220)' 'rgb(30,200,30)' 'rgb(230,230,40)'
+  apply "$1" || fail "first apply: $(cat "$work/apply.err")"
+  check_monitors "first apply" "$3"
+  monitor_pictures 'rgb(240,240,240)' 'rgb(90,20,90)' 'rgb(20,90,90)' 'rgb(200,120,20)'
+  apply "$1" || fail "second apply: $(cat "$work/apply.err")"
+  check_monitors "second apply" "$3"
+  local options
+  options=$(gsettings get "$2" picture-options)
+  [ "$options" = "'spanned'" ] || fail "the fill mode is $options, not 'spanned'"
+  return "$failures"
 }
 
 # The mean colour of a box of a picture, as "R G B" in 0..255.
