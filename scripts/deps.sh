@@ -21,7 +21,11 @@ if [ "${1:-}" = --tests ]; then
     # the desktops the wallpaper is set on, and their settings stores
     gsettings-desktop-schemas cinnamon-desktop-data mate-desktop-common
     dbus xfconf libxfconf-0-3 openbox xfwm4 xfdesktop4 caja dconf-service dconf-gsettings-backend
-    sway swaybg grim
+    sway swaybg grim qt6-wayland
+    # runs the script sent to Plasma against stand-ins for its scripting functions
+    nodejs
+    # two monitors on X: Xorg's dummy driver, whose outputs RandR and Qt see as monitors
+    xserver-xorg-video-dummy
     gnome-shell cinnamon-settings-daemon dconf-cli python3-gi plasma-desktop
     # two monitors of different sizes: Xorg with its dummy video driver (Xvfb has one monitor)
     xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils

@@ -121,7 +121,7 @@ TEST(ComposeMonitorPicture, TheCardKeepsItsLogicalSizeAndPlaceAtEveryRatio)
     const QDate day(2024, 6, 15);
     int heightAtOne = 0;
     for (const qreal dpr : {1.0, 1.5, 2.0}) {
-        const MonitorInfo monitor{QStringLiteral("M"), QRect(0, 0, 1600, 900), dpr, true};
+        const MonitorInfo monitor{QStringLiteral("M"), QRect(0, 0, 1600, 900), dpr, true, {}};
         const QImage card = drawContentImage({QStringLiteral("明天开会")}, day, {}, dpr);
         ASSERT_EQ(card.size(), QSize(int(230 * dpr), int(420 * dpr)));
         const QImage composite = composeMonitorPicture(ground, monitor, PictureFit::Cover, card);
@@ -145,7 +145,7 @@ TEST(ComposeMonitorPicture, TheCardKeepsItsLogicalSizeAndPlaceAtEveryRatio)
     }
     EXPECT_GE(heightAtOne, 9) << "a legible title";
     // Without a card the monitor gets the plain picture.
-    const MonitorInfo other{QStringLiteral("N"), QRect(0, 0, 1280, 1024), 1, false};
+    const MonitorInfo other{QStringLiteral("N"), QRect(0, 0, 1280, 1024), 1, false, {}};
     EXPECT_TRUE(cardBox(composeMonitorPicture(ground, other, PictureFit::Cover)).isEmpty());
 }
 
@@ -196,6 +196,10 @@ TEST(WallpaperLayoutFile, RoundTripsAndFallsBackToThePrimary)
     EXPECT_EQ(cardMonitorIndex(monitors, {PictureFit::Cover, QStringLiteral("DP-1")}), 1);
     EXPECT_EQ(cardMonitorIndex(monitors, {PictureFit::Cover, QStringLiteral("gone")}), 0);
     EXPECT_EQ(cardMonitorIndex(monitors, {}), 0);
+    // Where the platform knows the real pixels, they win over a rounded logical size.
+    const MonitorInfo fractional{QStringLiteral("eDP-1"), QRect(0, 0, 1707, 960), 1.5, true,
+                                 QSize(2560, 1440)};
+    EXPECT_EQ(fractional.pixelSize(), QSize(2560, 1440));
 
     home.writeFile(QStringLiteral("Data/WallpaperLayout.ini"), "\xff\xfe\x00garbage");
     EXPECT_EQ(readWallpaperLayout().fit, PictureFit::Cover);

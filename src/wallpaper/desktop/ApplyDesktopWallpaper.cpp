@@ -8,6 +8,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace tevuna {
 
 namespace {
@@ -21,6 +25,18 @@ const QRegularExpression &copyName()
     static const QRegularExpression re(
         QStringLiteral("^Mix-([0-9]{13,})(\\.[0-9]+|\\.span)?\\.bmp$"));
     return re;
+}
+
+// A second name for the picture: a hard link where the file system has them (instant, no
+// second 24 MB for a 4K picture; the next apply replaces Mix.bmp by a rename, so the link keeps
+// this picture), else a copy.
+bool sameFileUnderNewName(const QString &from, const QString &to)
+{
+#ifdef Q_OS_UNIX
+    if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+#endif
+    return QFile::copy(from, to);
 }
 
 bool fail(QString *error, const QString &text)
@@ -75,7 +91,7 @@ bool applyDesktopWallpaper(DesktopWallpaper &backend, const QList<MonitorPicture
     };
     for (qsizetype k = 0; found && k < pictures.size(); ++k) {
         const QString copy = copyPath(stamp, k);
-        if (!QFile::copy(pictures[k].path, copy)) {
+        if (!sameFileUnderNewName(pictures[k].path, copy)) {
             found = false;
             break;
         }

@@ -143,7 +143,8 @@ std::unique_ptr<DesktopWallpaper> createDesktopWallpaper(const DesktopChoice &ch
         break;
     case DesktopKind::Windows:
 #ifdef Q_OS_WIN
-        return std::make_unique<WindowsWallpaper>(&windows::setSystemWallpaper);
+        return std::make_unique<WindowsWallpaper>(&windows::setSystemWallpaper,
+                                                  &windows::setMonitorWallpapers);
 #else
         return std::make_unique<UnavailableWallpaper>(
             QStringLiteral("此版本不能设置 Windows 桌面壁纸"));

@@ -19,8 +19,14 @@ public:
     // literal, so no file name can change what the script does.
     static QString script(const QString &path);
 
+    // One picture per screen, each desktop taking its screen's picture (see script).
+    bool setPerMonitor(const QList<MonitorPicture> &pictures, QString *error) override;
+    // The script for one picture per monitor, the primary's first.
+    static QString script(const QList<MonitorPicture> &pictures);
+
 private:
-    static bool taken(const QString &printed, const QString &path, QString *error);
+    bool evaluate(const QString &script, const QStringList &paths, QString *error);
+    static bool taken(const QString &printed, const QStringList &paths, QString *error);
 
     std::shared_ptr<CommandRunner> m_runner;
 };

@@ -3,13 +3,39 @@
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QScreen>
+#ifdef TEVUNA_NATIVE_SCREEN
+#include <qpa/qplatformscreen.h>
+#endif
 
 #include <cmath>
 
 namespace tevuna {
 
+namespace {
+
+// The platform screen's geometry is in its own pixels (X11: real pixels; Wayland: logical,
+// with the ratio of its own): their product is the picture size the desktop shows 1:1.
+QSize nativeSizeOf(const QScreen *screen)
+{
+#ifdef TEVUNA_NATIVE_SCREEN
+    if (const QPlatformScreen *native = screen->handle()) {
+        const QSize size = native->geometry().size();
+        const qreal ratio = native->devicePixelRatio();
+        return QSize(int(std::lround(size.width() * ratio)),
+                     int(std::lround(size.height() * ratio)));
+    }
+#else
+    Q_UNUSED(screen);
+#endif
+    return {};
+}
+
+} // namespace
+
 QSize MonitorInfo::pixelSize() const
 {
+    if (nativeSize.isValid() && !nativeSize.isEmpty())
+        return nativeSize;
     return QSize(int(std::lround(geometry.width() * devicePixelRatio)),
                  int(std::lround(geometry.height() * devicePixelRatio)));
 }
@@ -63,7 +89,7 @@ QList<MonitorInfo> currentMonitors()
         const QScreen *primary = QGuiApplication::primaryScreen();
         for (const QScreen *screen : QGuiApplication::screens()) {
             MonitorInfo info{screen->name(), screen->geometry(), screen->devicePixelRatio(),
-                             screen == primary};
+                             screen == primary, nativeSizeOf(screen)};
             if (info.geometry.isEmpty())
                 continue;
             if (info.primary)
@@ -73,7 +99,7 @@ QList<MonitorInfo> currentMonitors()
         }
     }
     if (monitors.isEmpty())
-        monitors << MonitorInfo{QStringLiteral("default"), QRect(0, 0, 1920, 1080), 1.0, true};
+        monitors << MonitorInfo{QStringLiteral("default"), QRect(0, 0, 1920, 1080), 1.0, true, {}};
     return monitors;
 }
 

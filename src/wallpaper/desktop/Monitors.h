@@ -14,6 +14,9 @@ struct MonitorInfo {
     QRect geometry;
     qreal devicePixelRatio = 1;
     bool primary = false;
+    // The real pixels as the platform reports them, where it does: the logical size times a
+    // fractional ratio can be a pixel off (2560 at 150 % is 1707 logical, 2561 again).
+    QSize nativeSize;
 
     // The monitor's real pixels: the size of the picture made for it.
     QSize pixelSize() const;

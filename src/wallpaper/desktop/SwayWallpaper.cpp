@@ -52,6 +52,13 @@ bool plainPath(const QString &path)
     return re.match(path).hasMatch();
 }
 
+// An output name that is a word to sway and a plain file name in a link's name.
+bool plainName(const QString &name)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9._+-]+$"));
+    return re.match(name).hasMatch() && !name.startsWith(QLatin1Char('.'));
+}
+
 // swaymsg prints one object per command: [{"success": true}] or
 // [{"success": false, "error": "..."}].
 bool swayAccepted(const QByteArray &reply, QString *reason)
@@ -100,37 +107,73 @@ bool SwayWallpaper::set(const QString &path, QString *error)
 {
     if (!loadable(path, error))
         return false;
-    return m_swaySocket.isEmpty() ? setThroughOwnClient(path, error) : setThroughSway(path, error);
+    return m_swaySocket.isEmpty() ? setThroughOwnClient({{QStringLiteral("*"), path}}, error)
+                                  : setThroughSway({{QStringLiteral("*"), path}}, error);
 }
 
-bool SwayWallpaper::setThroughSway(const QString &path, QString *error)
+bool SwayWallpaper::setPerMonitor(const QList<MonitorPicture> &pictures, QString *error)
 {
-    const QString link = QDir(m_runtimeDir).filePath(QStringLiteral("tevuna-wallpaper.bmp"));
-    if (!plainPath(link))
-        return fail(
-            error,
-            QStringLiteral("运行目录“%1”的名称含有 sway 不能原样接受的字符").arg(m_runtimeDir));
-    // The link is replaced in one step, so sway never finds it missing.
-    const QString fresh = link + QStringLiteral(".new");
-    QFile::remove(fresh);
-    if (!QFile::link(QFileInfo(path).absoluteFilePath(), fresh) || !replaceLink(fresh, link)) {
+    if (pictures.isEmpty())
+        return fail(error, QStringLiteral("没有要设置的壁纸图片"));
+    QList<OutputPicture> outputs;
+    for (const MonitorPicture &picture : pictures) {
+        // The name enters sway's command line and swaybg's output match; wlroots names its
+        // outputs after connectors (DP-1, HEADLESS-2), so anything else is not an output.
+        if (!plainName(picture.monitor.name))
+            return fail(
+                error,
+                QStringLiteral("显示器名称“%1”不是 sway 的输出名").arg(picture.monitor.name));
+        if (!loadable(picture.path, error))
+            return false;
+        outputs << OutputPicture{picture.monitor.name, picture.path};
+    }
+    return m_swaySocket.isEmpty() ? setThroughOwnClient(outputs, error)
+                                  : setThroughSway(outputs, error);
+}
+
+bool SwayWallpaper::setThroughSway(const QList<OutputPicture> &outputs, QString *error)
+{
+    // One link per output, each replaced in one step, so sway never finds one missing.
+    QStringList links;
+    for (const OutputPicture &output : outputs) {
+        const QString name = output.output == QLatin1String("*")
+                                 ? QStringLiteral("tevuna-wallpaper.bmp")
+                                 : QStringLiteral("tevuna-wallpaper-%1.bmp").arg(output.output);
+        const QString link = QDir(m_runtimeDir).filePath(name);
+        if (!plainPath(link))
+            return fail(
+                error,
+                QStringLiteral("运行目录“%1”的名称含有 sway 不能原样接受的字符").arg(m_runtimeDir));
+        const QString fresh = link + QStringLiteral(".new");
         QFile::remove(fresh);
-        return fail(error, QStringLiteral("无法在“%1”中建立指向壁纸图片的链接").arg(m_runtimeDir));
+        if (!QFile::link(QFileInfo(output.path).absoluteFilePath(), fresh) ||
+            !replaceLink(fresh, link)) {
+            QFile::remove(fresh);
+            return fail(error,
+                        QStringLiteral("无法在“%1”中建立指向壁纸图片的链接").arg(m_runtimeDir));
+        }
+        links << link;
     }
 
-    QByteArray reply;
-    QString reason;
-    if (!m_runner->run(QStringLiteral("swaymsg"),
-                       {QStringLiteral("-s"), m_swaySocket, QStringLiteral("--"),
-                        QStringLiteral("output"), QStringLiteral("*"), QStringLiteral("bg"), link,
-                        QStringLiteral("stretch")},
-                       &reply, &reason) ||
-        !swayAccepted(reply, &reason))
-        return fail(error, reason);
+    // "fill" covers the output keeping the picture's proportions: a picture made at the
+    // output's pixels is shown as it is, one of another size is neither distorted nor framed.
+    // A single picture for every output keeps the old "stretch".
+    const bool single = outputs.size() == 1 && outputs.first().output == QLatin1String("*");
+    for (qsizetype i = 0; i < outputs.size(); ++i) {
+        QByteArray reply;
+        QString reason;
+        if (!m_runner->run(QStringLiteral("swaymsg"),
+                           {QStringLiteral("-s"), m_swaySocket, QStringLiteral("--"),
+                            QStringLiteral("output"), outputs[i].output, QStringLiteral("bg"),
+                            links[i], single ? QStringLiteral("stretch") : QStringLiteral("fill")},
+                           &reply, &reason) ||
+            !swayAccepted(reply, &reason))
+            return fail(error, reason);
+    }
     return true;
 }
 
-bool SwayWallpaper::setThroughOwnClient(const QString &path, QString *error)
+bool SwayWallpaper::setThroughOwnClient(const QList<OutputPicture> &outputs, QString *error)
 {
     const QString pidFile = QDir(m_runtimeDir).filePath(QStringLiteral("tevuna-swaybg.pid"));
     qint64 previous = 0;
@@ -140,12 +183,16 @@ bool SwayWallpaper::setThroughOwnClient(const QString &path, QString *error)
             previous = file.readAll().trimmed().toLongLong();
     }
 
+    // One client for every output: "-o NAME" starts the options of that output.
+    const bool single = outputs.size() == 1 && outputs.first().output == QLatin1String("*");
+    QStringList arguments;
+    for (const OutputPicture &output : outputs)
+        arguments << QStringLiteral("-o") << output.output << QStringLiteral("-i") << output.path
+                  << QStringLiteral("-m")
+                  << (single ? QStringLiteral("stretch") : QStringLiteral("fill"));
     qint64 pid = 0;
     QString reason;
-    if (!m_runner->startDetached(kSwaybg,
-                                 {QStringLiteral("-o"), QStringLiteral("*"), QStringLiteral("-i"),
-                                  path, QStringLiteral("-m"), QStringLiteral("stretch")},
-                                 &pid, &reason))
+    if (!m_runner->startDetached(kSwaybg, arguments, &pid, &reason))
         return fail(error, reason);
 
     // swaybg exits at once when it cannot connect or the compositor has no layer shell; a

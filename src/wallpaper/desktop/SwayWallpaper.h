@@ -8,14 +8,17 @@ namespace tevuna {
 
 // sway and other wlroots compositors.
 //
-// Under sway (its IPC socket is known) the picture goes through "swaymsg output * bg", so
+// Under sway (its IPC socket is known) the picture goes through "swaymsg output … bg", so
 // sway's own swaybg, which its stock configuration starts, is the one replaced: a client of
 // our own would sit behind it. sway expands words in the path of that command, so it only
-// ever sees a link of a plain name in the runtime folder, pointing at the picture.
+// ever sees links of plain names in the runtime folder, one per output, pointing at the
+// pictures.
 //
-// Elsewhere a swaybg client of our own draws the picture stretched on every output. The new
-// client must still run a moment after its start (swaybg exits at once on a picture it cannot
-// load) before the previous one is stopped, so a failure leaves the old background on screen.
+// Elsewhere a swaybg client of our own draws the picture stretched on every output, or one
+// picture per output, each covering it ("fill": a picture of the output's pixels unscaled).
+// The new client must still run a moment after its start (swaybg exits at once on a picture
+// it cannot load) before the previous one is stopped, so a failure leaves the old background
+// on screen.
 class SwayWallpaper : public DesktopWallpaper
 {
 public:
@@ -24,6 +27,9 @@ public:
     SwayWallpaper(std::shared_ptr<CommandRunner> runner, QString runtimeDir,
                   QString swaySocket = {});
     bool set(const QString &path, QString *error) override;
+    // Each output by its name: "output NAME bg LINK fill" through sway, each picture behind a
+    // link of its own; or one swaybg client with a "-o NAME -i PICTURE -m fill" per output.
+    bool setPerMonitor(const QList<MonitorPicture> &pictures, QString *error) override;
     // Each apply starts a client that reads the file afresh.
     bool needsFreshPath() const override { return false; }
 
@@ -31,8 +37,13 @@ public:
     static QString defaultRuntimeDir();
 
 private:
-    bool setThroughSway(const QString &path, QString *error);
-    bool setThroughOwnClient(const QString &path, QString *error);
+    // An output's name, or "*" for all of them, and its picture.
+    struct OutputPicture {
+        QString output;
+        QString path;
+    };
+    bool setThroughSway(const QList<OutputPicture> &outputs, QString *error);
+    bool setThroughOwnClient(const QList<OutputPicture> &outputs, QString *error);
 
     std::shared_ptr<CommandRunner> m_runner;
     QString m_runtimeDir;

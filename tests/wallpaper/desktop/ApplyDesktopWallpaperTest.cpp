@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -88,6 +89,23 @@ TEST_F(ApplyDesktopWallpaper, EachApplyShowsAFreshCopyAndOnlyTheCopyOnScreenStay
                   (QStringList{QStringLiteral("A1.bmp"), shown, QStringLiteral("Mix-photo.bmp"),
                                QStringLiteral("Mix.bmp")}));
     }
+}
+
+// The copy on screen is a second name for the composite; the next composite replaces Mix.bmp
+// by a rename, as the program writes it, and must not change the picture on screen.
+TEST_F(ApplyDesktopWallpaper, TheNextCompositeLeavesThePictureOnScreenAsItWas)
+{
+    write(QStringLiteral("Mix.bmp"), "on screen");
+    RecordingBackend backend;
+    QString error;
+    ASSERT_TRUE(applyDesktopWallpaper(backend, mix(), &error)) << qPrintable(error);
+    QSaveFile next(mix());
+    ASSERT_TRUE(next.open(QIODevice::WriteOnly));
+    next.write("the next one");
+    ASSERT_TRUE(next.commit());
+    QFile shown(backend.paths.last());
+    ASSERT_TRUE(shown.open(QIODevice::ReadOnly));
+    EXPECT_EQ(shown.readAll(), QByteArray("on screen"));
 }
 
 TEST_F(ApplyDesktopWallpaper, TheSpannedPictureOnScreenStaysAndEarlierOnesGo)

@@ -15,11 +15,15 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -508,7 +512,7 @@ TEST(KdeWallpaper, SendsOneScriptForEveryDesktopOverDBus)
                   "    d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n"
                   "    d.writeConfig(\"Image\", image);\n"
                   "    d.writeConfig(\"FillMode\", 0);\n"
-                  "    print(d.wallpaperPlugin + \" \" + d.readConfig(\"Image\"));\n"
+                  "    print(d.wallpaperPlugin + \" \" + d.readConfig(\"Image\") + \"\\n\");\n"
                   "}\n"));
 }
 
@@ -560,6 +564,93 @@ TEST(KdeWallpaper, LockedWidgetsAndOtherRefusalsAreExplained)
     runner->busError = QStringLiteral("D-Bus 会话总线上没有“org.kde.plasmashell”服务");
     EXPECT_FALSE(KdeWallpaper(runner).set(kPath, &error));
     EXPECT_EQ(error, QStringLiteral("无法设置 KDE Plasma 桌面背景：") + runner->busError);
+}
+
+// Two monitors as Plasma may number them: the script, run against stand-ins for Plasma's
+// desktops() and screenGeometry() in a JavaScript engine, must give each desktop the
+// picture of its own monitor, by geometry before number.
+MonitorPicture monitorPicture(const char *name, QRect geometry, qreal ratio, bool primary,
+                              const QString &path)
+{
+    return {MonitorInfo{QString::fromLatin1(name), geometry, ratio, primary, {}}, path};
+}
+
+const QString kSecondPath = QStringLiteral("/home/u/it's 壁纸/Mix-1700000000000.2.bmp");
+
+TEST(KdeWallpaper, EveryDesktopGetsThePictureOfItsOwnScreen)
+{
+    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    if (node.isEmpty())
+        GTEST_SKIP() << "no JavaScript engine (node) to run the script in";
+    const QList<MonitorPicture> pictures = {
+        monitorPicture("DP-1", QRect(1280, 0, 1920, 1080), 1, true, kPath),
+        monitorPicture("HDMI-2", QRect(0, 0, 1280, 720), 2, false, kSecondPath)};
+    // Plasma numbered the screens before the primary changed: its screen 0 is our second
+    // monitor, its screen 1 our primary, so numbers alone would swap the pictures. Screen 2
+    // has a geometry no monitor has (changed in between) and a number past our list: the
+    // primary's picture; so has -1, a desktop of another activity on no screen.
+    const QString stand = QStringLiteral(
+        "var screens = [{x: 0, y: 0, width: 1280, height: 720},"
+        " {x: 1280, y: 0, width: 1920, height: 1080}, {x: 0, y: 0, width: 800, height: 600}];\n"
+        "function screenGeometry(s) { return screens[s]; }\n"
+        "function desk(screen) { return {screen: screen, config: {}, wallpaperPlugin: \"\","
+        " writeConfig: function(k, v) { this.config[k] = v; },"
+        " readConfig: function(k) { return this.config[k]; } }; }\n"
+        "var made = [desk(1), desk(0), desk(2), desk(-1)];\n"
+        "function desktops() { return made; }\n"
+        "function print(text) { process.stdout.write(text); }\n");
+    const QString report = QStringLiteral(
+        "\nmade.forEach(function(d) { console.log(d.screen + \" \" + d.config.FillMode + "
+        "\" \" + d.config.Image); });\n");
+    QProcess js;
+    js.start(node, {QStringLiteral("-e"), stand + KdeWallpaper::script(pictures) + report});
+    ASSERT_TRUE(js.waitForFinished(30000));
+    ASSERT_EQ(js.exitCode(), 0) << js.readAllStandardError().toStdString();
+    const QString first = QString::fromLatin1(QUrl::fromLocalFile(kPath).toEncoded());
+    const QString second = QString::fromLatin1(QUrl::fromLocalFile(kSecondPath).toEncoded());
+    const QStringList lines =
+        QString::fromUtf8(js.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QString plugin = QStringLiteral("org.kde.image ");
+    EXPECT_EQ(lines,
+              (QStringList{plugin + first, plugin + second, plugin + first, plugin + first,
+                           QStringLiteral("1 2 ") + first, QStringLiteral("0 2 ") + second,
+                           QStringLiteral("2 2 ") + first, QStringLiteral("-1 2 ") + first}));
+}
+
+TEST(KdeWallpaper, PerScreenPicturesAreCheckedAgainstWhatPlasmaPrints)
+{
+    const QList<MonitorPicture> pictures = {
+        monitorPicture("DP-1", QRect(0, 0, 1920, 1080), 1, true, kPath),
+        monitorPicture("DP-2", QRect(1920, 0, 1280, 1024), 1, false, kSecondPath)};
+    const QString first = QStringLiteral("org.kde.image ") +
+                          QString::fromLatin1(QUrl::fromLocalFile(kPath).toEncoded());
+    const QString second = QStringLiteral("org.kde.image ") +
+                           QString::fromLatin1(QUrl::fromLocalFile(kSecondPath).toEncoded());
+    const struct {
+        const char *name;
+        QString printed;
+        bool ok;
+    } cases[] = {
+        {"both taken", first + "\n" + second + "\n", true},
+        {"one kept its own", first + "\norg.kde.image file:///old.png\n", false},
+        {"no desktop", QString(), false},
+    };
+    for (const auto &c : cases) {
+        auto runner = std::make_shared<FakeRunner>();
+        runner->busReply = [&](const DBusCall &) { return QVariant(c.printed); };
+        QString error;
+        EXPECT_EQ(KdeWallpaper(runner).setPerMonitor(pictures, &error), c.ok) << c.name;
+        ASSERT_EQ(runner->busCalls.size(), 1) << c.name;
+        EXPECT_EQ(runner->busCalls.front().arguments.value(0).toString(),
+                  KdeWallpaper::script(pictures))
+            << c.name;
+    }
+    // The names stay inside their string literals, whatever they hold.
+    const QString script = KdeWallpaper::script(pictures);
+    EXPECT_TRUE(script.contains(QStringLiteral(
+        "{x: 1920, y: 0, w: 1280, h: 1024, image: "
+        "\"file:///home/u/it\\u0027s%20%E5%A3%81%E7%BA%B8/Mix-1700000000000.2.bmp\"}")))
+        << qPrintable(script);
 }
 
 // ---- XFCE ----
@@ -617,6 +708,50 @@ TEST(XfceWallpaper, ANewDesktopGetsAPictureForEachScreen)
 
     runner->commands.clear();
     EXPECT_FALSE(XfceWallpaper(runner, {}).set(kPath, &error));
+    EXPECT_TRUE(hasChinese(error)) << qPrintable(error);
+    EXPECT_EQ(runner->commands, (QList<QStringList>{kXfList}));
+}
+
+// Each connected monitor's own keys, every stored workspace of it, zoomed; a monitor whose
+// name another begins with is not confused with it; one never stored gets its first
+// workspace; a monitor not connected keeps its picture.
+TEST(XfceWallpaper, EachMonitorGetsItsOwnPictureOnEveryStoredWorkspace)
+{
+    auto runner = std::make_shared<FakeRunner>();
+    runner->respond = [](const QStringList &command) {
+        if (command.contains(QLatin1String("-l")))
+            return FakeRunner::Reply{true,
+                                     "/backdrop/screen0/monitorHDMI-1/workspace0/last-image\n"
+                                     "/backdrop/screen0/monitorHDMI-1/workspace2/last-image\n"
+                                     "/backdrop/screen0/monitorHDMI-10/workspace0/last-image\n"
+                                     "/backdrop/screen0/monitorGONE-7/workspace0/last-image\n"
+                                     "/backdrop/screen0/monitorHDMI-1/workspace0/image-style\n",
+                                     {}};
+        return FakeRunner::Reply{};
+    };
+    const QList<MonitorPicture> pictures = {
+        monitorPicture("HDMI-1", QRect(0, 0, 1920, 1080), 1, true, kPath),
+        monitorPicture("DP-3", QRect(1920, 0, 1280, 1024), 1, false, kSecondPath)};
+    QString error;
+    ASSERT_TRUE(XfceWallpaper(runner, {}).setPerMonitor(pictures, &error)) << qPrintable(error);
+    const QString a = QStringLiteral("/backdrop/screen0/monitorHDMI-1/workspace0/");
+    const QString b = QStringLiteral("/backdrop/screen0/monitorHDMI-1/workspace2/");
+    const QString c = QStringLiteral("/backdrop/screen0/monitorDP-3/workspace0/");
+    EXPECT_EQ(
+        runner->commands,
+        (QList<QStringList>{
+            kXfList, xfset(a + "image-style", "int", "5"), xfset(a + "last-image", "string", kPath),
+            xfset(b + "image-style", "int", "5"), xfset(b + "last-image", "string", kPath),
+            xfset(c + "image-style", "int", "5"), xfset(c + "last-image", "string", kSecondPath)}));
+
+    // A name that would reach into another property is refused before anything is written,
+    // even for the monitors before it.
+    runner->commands.clear();
+    EXPECT_FALSE(
+        XfceWallpaper(runner, {})
+            .setPerMonitor({monitorPicture("HDMI-1", QRect(0, 0, 10, 10), 1, true, kPath),
+                            monitorPicture("../x", QRect(10, 0, 10, 10), 1, false, kSecondPath)},
+                           &error));
     EXPECT_TRUE(hasChinese(error)) << qPrintable(error);
     EXPECT_EQ(runner->commands, (QList<QStringList>{kXfList}));
 }
@@ -828,6 +963,95 @@ TEST(SwayWallpaper, WhatSwayCannotTakeIsRefusedBeforeAnythingRuns)
     EXPECT_TRUE(runner->commands.isEmpty());
 }
 
+// One picture per output, through sway or through a client of our own: the commands for two
+// outputs, each picture behind a link of its own name (sway) or given as it is (swaybg).
+struct SwayMonitorsCase {
+    const char *name;
+    const char *socket; // empty: our own client
+    // The commands, with %1/%2 for the pictures and %L for the runtime folder.
+    QList<QStringList> expected;
+};
+
+class SwayMonitors : public ::testing::TestWithParam<SwayMonitorsCase>
+{};
+
+TEST_P(SwayMonitors, EachOutputGetsItsOwnPictureFilled)
+{
+    QTemporaryDir dir;
+    const QString first = writePicture(dir, QStringLiteral("$(touch x) \"壁纸\"/Mix-1.bmp"));
+    const QString second = writePicture(dir, QStringLiteral("$(touch x) \"壁纸\"/Mix-1.2.bmp"));
+    auto runner = std::make_shared<FakeRunner>();
+    runner->respond = [](const QStringList &) {
+        return FakeRunner::Reply{true, R"([{"success": true}])", {}};
+    };
+    SwayWallpaper backend(runner, dir.path(), QString::fromLatin1(GetParam().socket));
+    QString error;
+    ASSERT_TRUE(backend.setPerMonitor(
+        {monitorPicture("HEADLESS-1", QRect(0, 0, 1920, 1080), 1, true, first),
+         monitorPicture("HEADLESS-2", QRect(1920, 0, 1280, 720), 2, false, second)},
+        &error))
+        << qPrintable(error);
+    QList<QStringList> expected;
+    for (QStringList command : GetParam().expected) {
+        for (QString &word : command)
+            word = word.replace(QLatin1String("%L"), dir.path())
+                       .replace(QLatin1String("%1"), first)
+                       .replace(QLatin1String("%2"), second);
+        expected << command;
+    }
+    EXPECT_EQ(runner->commands, expected);
+    if (*GetParam().socket) {
+        EXPECT_EQ(QFileInfo(dir.filePath("tevuna-wallpaper-HEADLESS-1.bmp")).symLinkTarget(),
+                  first);
+        EXPECT_EQ(QFileInfo(dir.filePath("tevuna-wallpaper-HEADLESS-2.bmp")).symLinkTarget(),
+                  second);
+    }
+
+    // An output name that is not a plain word, or a picture that cannot be shown on either
+    // output, is refused before anything runs: no output is left half changed.
+    runner->commands.clear();
+    EXPECT_FALSE(backend.setPerMonitor(
+        {monitorPicture("HEADLESS-1", QRect(0, 0, 10, 10), 1, true, first),
+         monitorPicture("DP-1; exec x", QRect(10, 0, 10, 10), 1, false, second)},
+        &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("DP-1; exec x"))) << qPrintable(error);
+    EXPECT_FALSE(backend.setPerMonitor(
+        {monitorPicture("HEADLESS-1", QRect(0, 0, 10, 10), 1, true, first),
+         monitorPicture("HEADLESS-2", QRect(10, 0, 10, 10), 1, false, dir.filePath("gone.bmp"))},
+        &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("无法读取壁纸图片"))) << qPrintable(error);
+    EXPECT_TRUE(runner->commands.isEmpty());
+}
+
+QStringList swaymsgOutput(const char *output, const char *link)
+{
+    return {QStringLiteral("swaymsg"),
+            QStringLiteral("-s"),
+            QStringLiteral("/run/user/1000/sway-ipc.sock"),
+            QStringLiteral("--"),
+            QStringLiteral("output"),
+            QString::fromLatin1(output),
+            QStringLiteral("bg"),
+            QStringLiteral("%L/") + QString::fromLatin1(link),
+            QStringLiteral("fill")};
+}
+
+const SwayMonitorsCase kSwayMonitorsCases[] = {
+    {"ThroughSway",
+     "/run/user/1000/sway-ipc.sock",
+     {swaymsgOutput("HEADLESS-1", "tevuna-wallpaper-HEADLESS-1.bmp"),
+      swaymsgOutput("HEADLESS-2", "tevuna-wallpaper-HEADLESS-2.bmp")}},
+    {"OwnClient",
+     "",
+     {{QStringLiteral("swaybg"), QStringLiteral("-o"), QStringLiteral("HEADLESS-1"),
+       QStringLiteral("-i"), QStringLiteral("%1"), QStringLiteral("-m"), QStringLiteral("fill"),
+       QStringLiteral("-o"), QStringLiteral("HEADLESS-2"), QStringLiteral("-i"),
+       QStringLiteral("%2"), QStringLiteral("-m"), QStringLiteral("fill")}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, SwayMonitors, ::testing::ValuesIn(kSwayMonitorsCases),
+                         [](const auto &p) { return std::string(p.param.name); });
+
 // ---- Windows, through its Qt side ----
 
 struct WindowsCase {
@@ -880,6 +1104,138 @@ const WindowsCase kWindowsCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, WindowsOutcome, ::testing::ValuesIn(kWindowsCases),
+                         [](const auto &p) { return std::string(p.param.name); });
+
+// Each monitor's picture through the per-monitor setter: the system's rectangles and paths
+// handed over, a message for every refusal, and the single picture where Windows has no
+// per-monitor wallpaper.
+struct WindowsMonitorCase {
+    const char *name;
+    windows::WallpaperOutcome monitorOutcome;
+    windows::WallpaperOutcome registryOutcome; // for the fallback
+    bool ok;
+    const char *error;
+    bool fellBack; // the primary's picture went to the registry setter
+};
+
+class WindowsPerMonitor : public ::testing::TestWithParam<WindowsMonitorCase>
+{};
+
+TEST_P(WindowsPerMonitor, HandsOverPhysicalRectanglesAndReportsEveryStep)
+{
+    // A 150 % primary, and at 125 % to its right and a little higher a second one whose name
+    // and picture path carry Chinese and a space.
+    const QList<MonitorInfo> monitors{
+        {QStringLiteral("\\\\.\\DISPLAY1"), QRect(0, 0, 1280, 720), 1.5, true, {}},
+        {QStringLiteral("\\\\.\\副屏 2"), QRect(1920, -200, 2048, 1152), 1.25, false, {}}};
+    const QList<MonitorPicture> pictures{
+        {monitors[0], QStringLiteral("C:/Users/张三/source/DeskTopBG/Mix.bmp")},
+        {monitors[1], QStringLiteral("C:/Users/张三/source/DeskTopBG/Mix.2.bmp")}};
+
+    std::vector<std::array<long, 4>> rects;
+    std::vector<std::wstring> paths;
+    std::vector<std::wstring> registryPaths;
+    WindowsWallpaper backend(
+        [&](const wchar_t *path) {
+            registryPaths.emplace_back(path);
+            return GetParam().registryOutcome;
+        },
+        [&](const windows::MonitorWallpaper *given, int count) {
+            for (int i = 0; i < count; ++i) {
+                const windows::PixelRect &r = given[i].rect;
+                rects.push_back({r.left, r.top, r.right, r.bottom});
+                paths.emplace_back(given[i].path);
+            }
+            return GetParam().monitorOutcome;
+        });
+    QString error;
+    EXPECT_EQ(backend.setPerMonitor(pictures, &error), GetParam().ok);
+    EXPECT_EQ(error, QString::fromUtf8(GetParam().error));
+
+    // Qt keeps a screen's top-left in physical pixels and scales only its size.
+    EXPECT_EQ(rects,
+              (std::vector<std::array<long, 4>>{{0, 0, 1920, 1080}, {1920, -200, 4480, 1240}}));
+    EXPECT_EQ(paths, (std::vector<std::wstring>{L"C:\\Users\\张三\\source\\DeskTopBG\\Mix.bmp",
+                                                L"C:\\Users\\张三\\source\\DeskTopBG\\Mix.2.bmp"}));
+    if (GetParam().fellBack)
+        EXPECT_EQ(registryPaths,
+                  std::vector<std::wstring>{L"C:\\Users\\张三\\source\\DeskTopBG\\Mix.bmp"});
+    else
+        EXPECT_TRUE(registryPaths.empty());
+}
+
+using windows::WallpaperStep;
+const WindowsMonitorCase kWindowsMonitorCases[] = {
+    {"Done", {WallpaperStep::Done, 0, -1}, {}, true, "", false},
+    {"ListRefused",
+     {WallpaperStep::ListMonitors, 0x80004005, -1},
+     {},
+     false,
+     "无法列出系统的显示器（错误代码 0x80004005）",
+     false},
+    {"SecondMonitorNotFound",
+     {WallpaperStep::MonitorNotFound, 0, 1},
+     {},
+     false,
+     "系统中找不到显示器“\\\\.\\副屏 2”（2560×1440，左上角位于 1920, -200）",
+     false},
+    {"PositionRefused",
+     {WallpaperStep::SetPosition, 0x80070005, -1},
+     {},
+     false,
+     "系统拒绝了壁纸的“居中”位置（错误代码 0x80070005）",
+     false},
+    {"SecondPictureRefused",
+     {WallpaperStep::SetMonitor, 0x80070002, 1},
+     {},
+     false,
+     "系统拒绝了显示器“\\\\.\\副屏 2”的壁纸（错误代码 0x80070002）",
+     false},
+    // Before Windows 8 the object is not registered: the card's picture on every monitor.
+    {"NoPerMonitorObject", {WallpaperStep::NoPerMonitor, 0x80040154, -1}, {}, true, "", true},
+    {"NoComOnThisThread", {WallpaperStep::StartCom, 0x8007000e, -1}, {}, true, "", true},
+    {"FallbackRefusedToo",
+     {WallpaperStep::NoPerMonitor, 0x80040154, -1},
+     {WallpaperStep::Apply, 2, -1},
+     false,
+     "系统拒绝了新的桌面壁纸（错误代码 2）",
+     true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, WindowsPerMonitor, ::testing::ValuesIn(kWindowsMonitorCases),
+                         [](const auto &p) { return std::string(p.param.name); });
+
+// Our rectangle against the ones Windows lists: the same monitor despite a rounded pixel, never
+// a neighbour or a monitor that only partly overlaps.
+struct MatchCase {
+    const char *name;
+    windows::PixelRect ours;
+    int expected;
+};
+
+class WindowsMonitorMatch : public ::testing::TestWithParam<MatchCase>
+{};
+
+TEST_P(WindowsMonitorMatch, FindsTheSameRectangleOnly)
+{
+    const windows::PixelRect system[] = {
+        {0, 0, 1920, 1080}, {1920, -200, 4480, 1240}, {-1280, 0, 0, 1024}};
+    EXPECT_EQ(windows::matchingMonitor(GetParam().ours, system, 3), GetParam().expected);
+}
+
+const MatchCase kMatchCases[] = {
+    {"Exact", {1920, -200, 4480, 1240}, 1},
+    {"LeftOfPrimary", {-1280, 0, 0, 1024}, 2},
+    // 2560 px at 150 % is 1707 logical pixels, which make 2561 again.
+    {"OnePixelWider", {1920, -200, 4481, 1240}, 1},
+    {"OnePixelNarrower", {0, 0, 1919, 1080}, 0},
+    {"HalfOfTheMonitor", {0, 0, 960, 1080}, -1},
+    {"StraddlingTwo", {960, 0, 2880, 1080}, -1},
+    {"NowhereNear", {10000, 0, 11920, 1080}, -1},
+    {"Empty", {0, 0, 0, 0}, -1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rectangles, WindowsMonitorMatch, ::testing::ValuesIn(kMatchCases),
                          [](const auto &p) { return std::string(p.param.name); });
 
 } // namespace

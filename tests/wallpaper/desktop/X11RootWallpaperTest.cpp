@@ -192,7 +192,7 @@ TEST_P(X11RootPerMonitor, EachMonitorShowsItsPictureOneToOneAndTheRestIsBlack)
         painter.end();
         const QString path = m_dir.filePath(QStringLiteral("Mix-%1.bmp").arg(k));
         ASSERT_TRUE(image.save(path, "BMP"));
-        pictures << MonitorPicture{MonitorInfo{QStringLiteral("M%1").arg(k), rect, 1, k == 0},
+        pictures << MonitorPicture{MonitorInfo{QStringLiteral("M%1").arg(k), rect, 1, k == 0, {}},
                                    path};
     }
     X11RootWallpaper backend;

@@ -1,51 +1,78 @@
-// set_wallpaper PICTURE: what "添加到桌面" does once Mix.bmp is written, for the scripts
-// that start a real desktop and look at its screen. Exit 0 when the desktop took the
-// picture, 1 with the user's message on stderr when it did not.
-// set_wallpaper --per-monitor NAME=PATH ...: one picture per monitor of the session, named as
-// the screens are (QScreen::name), in the order of currentMonitors().
+// What "添加到桌面" does once the pictures are written, for the scripts that start a real
+// desktop and look at its screen:
+//   set_wallpaper PICTURE                        one picture, as a single-picture caller
+//   set_wallpaper --per-monitor NAME=PICTURE...  one picture per monitor, the monitors as
+//                                                currentMonitors() finds them
+//   set_wallpaper --monitors                     prints those monitors, one a line:
+//                                                NAME X Y W H RATIO PIXELW PIXELH primary|other
+// Exit 0 when the desktop took the pictures, 1 with the user's message on stderr when it did
+// not, 2 on a wrong command line or a monitor name the session does not have.
 #include "wallpaper/desktop/ApplyDesktopWallpaper.h"
 #include "wallpaper/desktop/DesktopWallpaper.h"
 #include "wallpaper/desktop/Monitors.h"
 
 #include <QGuiApplication>
-#include <QHash>
 
 #include <cstdio>
 
+namespace {
+
+int usage()
+{
+    std::fputs("usage: set_wallpaper PICTURE | --per-monitor NAME=PICTURE... | --monitors\n",
+               stderr);
+    return 2;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
-    // A GUI application, as the program is: XFCE's back end names the screens it finds.
+    // A GUI application, as the program is: the back ends and currentMonitors() read the
+    // screens it finds.
     QGuiApplication app(argc, argv);
-    const QStringList arguments = QCoreApplication::arguments();
-    const bool perMonitor = arguments.value(1) == QLatin1String("--per-monitor");
-    if ((!perMonitor && arguments.size() != 2) || (perMonitor && arguments.size() < 3)) {
-        std::fputs("usage: set_wallpaper PICTURE\n"
-                   "       set_wallpaper --per-monitor NAME=PATH ...\n",
-                   stderr);
-        return 2;
-    }
-    const auto backend = tevuna::createDesktopWallpaper();
-    QString error;
-    bool ok = false;
-    if (perMonitor) {
-        QHash<QString, QString> paths;
-        for (const QString &argument : arguments.mid(2)) {
-            const qsizetype equals = argument.indexOf(QLatin1Char('='));
-            paths.insert(argument.left(equals), argument.mid(equals + 1));
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    if (arguments.isEmpty())
+        return usage();
+    const QList<tevuna::MonitorInfo> monitors = tevuna::currentMonitors();
+
+    if (arguments.first() == QLatin1String("--monitors")) {
+        for (const tevuna::MonitorInfo &m : monitors) {
+            std::printf("%s %d %d %d %d %g %d %d %s\n", m.name.toUtf8().constData(), m.geometry.x(),
+                        m.geometry.y(), m.geometry.width(), m.geometry.height(),
+                        double(m.devicePixelRatio), m.pixelSize().width(), m.pixelSize().height(),
+                        m.primary ? "primary" : "other");
         }
-        QList<tevuna::MonitorPicture> pictures;
-        for (const tevuna::MonitorInfo &monitor : tevuna::currentMonitors()) {
-            if (!paths.contains(monitor.name)) {
-                std::fprintf(stderr, "no picture for monitor %s\n", qPrintable(monitor.name));
+        return 0;
+    }
+
+    QList<tevuna::MonitorPicture> pictures;
+    if (arguments.first() == QLatin1String("--per-monitor")) {
+        for (const QString &pair : arguments.mid(1)) {
+            const qsizetype eq = pair.indexOf(QLatin1Char('='));
+            if (eq <= 0)
+                return usage();
+            const QString name = pair.left(eq);
+            const auto found =
+                std::find_if(monitors.begin(), monitors.end(),
+                             [&](const tevuna::MonitorInfo &m) { return m.name == name; });
+            if (found == monitors.end()) {
+                std::fprintf(stderr, "no monitor named %s\n", name.toUtf8().constData());
                 return 2;
             }
-            pictures << tevuna::MonitorPicture{monitor, paths.value(monitor.name)};
+            pictures << tevuna::MonitorPicture{*found, pair.mid(eq + 1)};
         }
-        ok = tevuna::applyDesktopWallpaper(*backend, pictures, &error);
+        if (pictures.isEmpty())
+            return usage();
+    } else if (arguments.size() == 1) {
+        pictures << tevuna::MonitorPicture{tevuna::MonitorInfo{}, arguments.first()};
     } else {
-        ok = tevuna::applyDesktopWallpaper(*backend, arguments.at(1), &error);
+        return usage();
     }
-    if (!ok) {
+
+    const auto backend = tevuna::createDesktopWallpaper();
+    QString error;
+    if (!tevuna::applyDesktopWallpaper(*backend, pictures, &error)) {
         std::fprintf(stderr, "%s\n", error.toUtf8().constData());
         return 1;
     }

@@ -5,8 +5,10 @@
 # sway would run as a command, and a picture that cannot be read (told, screen unchanged).
 # Then sway with no background of its own and no IPC socket given, as any wlroots compositor:
 # our own swaybg client, first and second apply, and a picture swaybg cannot load (told, the
-# old background stays). sway refuses to run as root, so as root the test runs it as a user
-# of its own.
+# old background stays). In both, a second output is then added, of another size and at
+# scale 2: the program must see both outputs as they are, and each must show the picture made
+# for it, unscaled, through sway and through our own client alike. sway refuses to run as
+# root, so as root the test runs it as a user of its own.
 set -euo pipefail
 tool=$1
 for program in sway swaybg swaymsg grim convert; do
@@ -69,10 +71,41 @@ start_sway() { # config
 start_sway /etc/sway/config
 
 source "$(dirname "${BASH_SOURCE[0]}")/screen_check.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/monitor_check.sh"
 shoot() { as_user "${session[@]}" grim "$1"; }
+shoot_monitor() { as_user "${session[@]}" grim -t ppm -o "$1" "$2"; }
 picture_owner=$user
 apply() {
   as_user "${session[@]}" "$work/set_wallpaper" "$pictures/Mix.bmp" 2>"$work/apply.err"
+}
+
+# A second output beside the first: 1920 x 1080 at scale 1, then 2560 x 1440 at scale 2
+# (1280 x 720 logical), its pixels unlike the first's in number and in size.
+add_second_output() {
+  local command
+  for command in create_output "output HEADLESS-1 mode 1920x1080 position 0 0 scale 1" \
+      "output HEADLESS-2 mode 2560x1440 position 1920 0 scale 2"; do
+    # shellcheck disable=SC2086 # the words of the command
+    as_user swaymsg -s "$socket" $command >/dev/null ||
+      { echo "FAIL: swaymsg $command"; exit 1; }
+  done
+}
+# Qt's Wayland platform, as the program runs under sway: names, logical geometry, scale.
+two_monitors="HEADLESS-1 0 0 1920 1080 1 1920 1080 primary
+HEADLESS-2 1920 0 1280 720 2 2560 1440 other"
+per_monitor_applies() { # what
+  check_listed_monitors "$two_monitors" \
+    as_user "${session[@]}" QT_QPA_PLATFORM=wayland "$work/set_wallpaper"
+  local seeds
+  for seeds in "1 2" "3 4"; do
+    noise_picture "$pictures/Mix.bmp" 1920 1080 "${seeds% *}"
+    noise_picture "$pictures/Mix.2.bmp" 2560 1440 "${seeds#* }"
+    as_user "${session[@]}" QT_QPA_PLATFORM=wayland "$work/set_wallpaper" --per-monitor \
+      HEADLESS-1="$pictures/Mix.bmp" HEADLESS-2="$pictures/Mix.2.bmp" 2>"$work/apply.err" ||
+      fail "$1, pictures $seeds: $(cat "$work/apply.err")"
+    check_monitors "$1, pictures $seeds" HEADLESS-1="$pictures/Mix.bmp" \
+      HEADLESS-2="$pictures/Mix.2.bmp"
+  done
 }
 
 first_and_second_apply 1
@@ -89,6 +122,9 @@ check_screen "after the refused picture" "30 200 30" "230 230 40"
 chmod 644 "$pictures/Mix.bmp"
 expect_refused "no sway" "无法设置 sway 桌面背景：" \
   as_user "${session[@]}" SWAYSOCK="$runtime/none.sock" "$work/set_wallpaper" "$pictures/Mix.bmp"
+
+add_second_output
+per_monitor_applies "two outputs through sway"
 
 # sway as a plain wlroots compositor: no background of its own, and the program told only
 # that it is one (no IPC socket), so it runs swaybg itself.
@@ -108,4 +144,9 @@ head -c 4096 /dev/urandom >"$pictures/Mix.bmp"
 expect_refused "a broken picture" "已损坏" apply
 sleep 1
 check_screen "after the broken picture" "30 200 30" "230 230 40"
+
+add_second_output
+per_monitor_applies "two outputs through our own swaybg"
+clients=$(ps -u "$user" -o stat=,comm= | awk '$2 == "swaybg" && $1 !~ /Z/' | wc -l)
+[ "$clients" -eq 1 ] || fail "$clients swaybg clients run for two outputs, one was expected"
 [ "$failures" -eq 0 ] || { echo "--- sway log (tail)"; tail -20 "$work/sway.log"; exit 1; }
