@@ -46,6 +46,10 @@ void TMainFrm::imgAddToDeskClick()
     if (!picSel)
         return;
     picSel->selectedPicName = m_currentPicName;
+    // The preview shows the card the apply would make now.
+    const QDate day = ChnCalendar1->DateTime().date();
+    picSel->setPreviewContent(memodoc::plainText(*rdtAbc->document()), day,
+                              yearlyDays->textsOn(day));
     if (picSel->parentWidget())
         picSel->move(geometry().center() - picSel->rect().center());
     picSel->exec();

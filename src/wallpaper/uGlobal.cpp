@@ -3,7 +3,6 @@
 #include "base/AppError.h"
 #include "base/AppFolder.h"
 #include "base/LineFile.h"
-#include "wallpaper/Picture.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -93,27 +92,6 @@ QString LoadList(bool reselect, QString &currentPicName, int &picIndex)
             picIndex = reselect ? k : g.picCount - 1;
     }
     return {};
-}
-
-BmpConversion ConvertToBmp(const QString &path)
-{
-    const QFileInfo info(path);
-    const QString ext = info.suffix().toLower();
-    if (ext == QLatin1String("bmp"))
-        return {true, path};
-    if (ext != QLatin1String("jpg") && ext != QLatin1String("jpeg") && ext != QLatin1String("gif"))
-        return {true, QString()};
-    const QImage image = readPicture(path);
-    if (image.isNull())
-        return {false, QString()};
-    const QString bmp =
-        QDir(info.absolutePath()).filePath(info.completeBaseName() + QStringLiteral(".bmp"));
-    try {
-        writeBmp(image, bmp);
-    } catch (const AppError &) {
-        return {false, QString()};
-    }
-    return {true, bmp};
 }
 
 } // namespace tevuna

@@ -48,11 +48,4 @@ QStringList defaultPicListLines();
 // a file that cannot be read, or has no line, leaves everything as it was.
 QString LoadList(bool reselect, QString &currentPicName, int &picIndex);
 
-// An added JPEG or GIF becomes a BMP beside it; a BMP stays as it is.
-struct BmpConversion {
-    bool ok = false; // false: the picture could not be converted
-    QString bmpPath; // empty for an extension that is not a picture's
-};
-BmpConversion ConvertToBmp(const QString &path);
-
 } // namespace tevuna

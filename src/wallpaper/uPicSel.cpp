@@ -7,8 +7,11 @@
 #include "base/LineFile.h"
 #include "base/WindowPlace.h"
 #include "wallpaper/Picture.h"
+#include "wallpaper/PictureStore.h"
+#include "wallpaper/uDeskBGSet.h"
 #include "wallpaper/uGlobal.h"
 
+#include <QComboBox>
 #include <QCursor>
 #include <QFile>
 #include <QFileDialog>
@@ -16,6 +19,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QWindow>
@@ -30,22 +34,30 @@ namespace tevuna {
 
 namespace {
 
-// A name in the picture folder that takes no file already there, for the copy and its BMP
-// alike: "A1", then "A1(2)", "A1(3)" …
-QString freeBaseName(const QString &base, const QString &suffix)
+// The window: a little larger than it was, for the thumbnails and the preview.
+constexpr QSize kWindowSize(620, 346);
+// The preview's box, the shape of a 16:9 monitor; another shape is shown within it.
+constexpr QRect kPreviewRect(350, 64, 252, 142);
+
+// What an item shows until its thumbnail is made: a pale frame of the thumbnail's size.
+QIcon placeholderIcon()
 {
-    for (int n = 1;; ++n) {
-        const QString name = n == 1 ? base : QStringLiteral("%1(%2)").arg(base).arg(n);
-        if (!QFileInfo::exists(picturePath(name + QLatin1Char('.') + suffix)) &&
-            !QFileInfo::exists(picturePath(name + QStringLiteral(".bmp"))))
-            return name;
-    }
+    QPixmap pixmap(kThumbnailSize);
+    pixmap.fill(QColor(0xF2, 0xF5, 0xFA));
+    QPainter p(&pixmap);
+    p.setPen(QColor(0xD8, 0xE3, 0xF3));
+    p.drawRect(pixmap.rect().adjusted(0, 0, -1, -1));
+    return QIcon(pixmap);
 }
 
-void removeAll(const QStringList &paths)
+QString monitorCaption(const MonitorInfo &m)
 {
-    for (const QString &path : paths)
-        QFile::remove(path);
+    const QSize px = m.pixelSize();
+    return QStringLiteral("%1（%2×%3%4）")
+        .arg(m.name)
+        .arg(px.width())
+        .arg(px.height())
+        .arg(m.primary ? QStringLiteral("，主显示器") : QString());
 }
 
 } // namespace
@@ -57,7 +69,9 @@ TPicSelFrm::TPicSelFrm(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("背景图片选择"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setModal(true);
-    setFixedSize(524, 286);
+    setFixedSize(kWindowSize);
+    m_pool.setMaxThreadCount(2);
+    m_placeholder = placeholderIcon();
 
     imgBG = new ImageLabel(this);
     imgBG->setObjectName(QStringLiteral("imgBG"));
@@ -82,7 +96,7 @@ TPicSelFrm::TPicSelFrm(QWidget *parent) : QDialog(parent)
     const auto makeClose = [this](const char *name, const QColor &square, const QColor &cross) {
         auto *img = new ImageLabel(this);
         img->setObjectName(QString::fromLatin1(name));
-        img->setGeometry(484, 0, 39, 20);
+        img->setGeometry(kWindowSize.width() - 40, 0, 39, 20);
         img->setPixmap(drawClosePicture(square, cross));
         return img;
     };
@@ -104,11 +118,12 @@ TPicSelFrm::TPicSelFrm(QWidget *parent) : QDialog(parent)
 
     LVpic = new QTreeWidget(this);
     LVpic->setObjectName(QStringLiteral("LVpic"));
-    LVpic->setGeometry(9, 56, 319, 160);
+    LVpic->setGeometry(9, 56, 319, 236);
     LVpic->setFrameShape(QFrame::NoFrame);
     LVpic->setColumnCount(1);
     LVpic->setHeaderLabels({QStringLiteral("默认图片")});
     LVpic->setColumnWidth(0, 300);
+    LVpic->setIconSize(kThumbnailSize);
     LVpic->setHeaderHidden(true);
     LVpic->setRootIsDecorated(false);
     LVpic->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -116,22 +131,43 @@ TPicSelFrm::TPicSelFrm(QWidget *parent) : QDialog(parent)
     LVpic->setEditTriggers(QAbstractItemView::NoEditTriggers);
     LVpic->setFont(pixelFont(QStringLiteral("宋体"), 12));
 
-    // The runs of spaces place the line breaks, as the text was laid out for this label.
-    lblTishi = new QLabel(QStringLiteral("注：可添加多个壁纸     大小1024*768以     上      "
-                                         "                              图像格式：         "
-                                         "                   BMP,JPG"),
+    imgPreview = new QLabel(this);
+    imgPreview->setObjectName(QStringLiteral("imgPreview"));
+    imgPreview->setGeometry(kPreviewRect);
+    imgPreview->setAlignment(Qt::AlignCenter);
+    imgPreview->setFont(pixelFont(QStringLiteral("宋体"), 12));
+    imgPreview->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    cmbFit = new QComboBox(this);
+    cmbFit->setObjectName(QStringLiteral("cmbFit"));
+    cmbFit->setGeometry(350, 214, 100, 22);
+    cmbFit->addItem(QStringLiteral("铺满"), int(PictureFit::Cover));
+    cmbFit->addItem(QStringLiteral("完整显示"), int(PictureFit::Fit));
+    cmbFit->setToolTip(
+        QStringLiteral("铺满：图片填满屏幕，多出的部分裁去；完整显示：整张图片都在屏幕上"));
+    connect(cmbFit, &QComboBox::currentIndexChanged, this, [this] { requestPreview(); });
+
+    cmbMonitor = new QComboBox(this);
+    cmbMonitor->setObjectName(QStringLiteral("cmbMonitor"));
+    cmbMonitor->setGeometry(350, 242, 252, 22);
+    cmbMonitor->setToolTip(QStringLiteral("卡片显示在哪个显示器上"));
+    cmbMonitor->hide();
+    connect(cmbMonitor, &QComboBox::currentIndexChanged, this, [this] { requestPreview(); });
+
+    lblTishi = new QLabel(QStringLiteral("注：可添加多个壁纸\n大小1024*768以上\n图像格式：%1")
+                              .arg(acceptedFormatsText()),
                           this);
     lblTishi->setObjectName(QStringLiteral("lblTishi"));
-    lblTishi->setGeometry(360, 64, 145, 153);
     lblTishi->setWordWrap(true);
     lblTishi->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblTishi->setFont(pixelFont(QStringLiteral("幼圆"), 15));
     lblTishi->setAttribute(Qt::WA_TransparentForMouseEvents);
+    placeHint();
 
     const auto makeButton = [this](const char *name, const QString &caption, int left) {
         auto *b = new QPushButton(caption, this);
         b->setObjectName(QString::fromLatin1(name));
-        b->setGeometry(left, 240, 73, 21);
+        b->setGeometry(left, 306, 73, 21);
         b->setAutoDefault(false);
         return b;
     };
@@ -142,16 +178,28 @@ TPicSelFrm::TPicSelFrm(QWidget *parent) : QDialog(parent)
     connect(btnAdd, &QPushButton::clicked, this, &TPicSelFrm::btnAddClick);
     connect(btnOk, &QPushButton::clicked, this, &TPicSelFrm::btnOkClick);
 
-    imgSel = new QLabel(this);
-    imgSel->setObjectName(QStringLiteral("imgSel"));
-    imgSel->move(408, 168);
-    imgSel->hide();
+    connect(LVpic, &QTreeWidget::currentItemChanged, this, [this] { requestPreview(); });
 
     chooseFile = [this] {
-        return QFileDialog::getOpenFileName(this, QString(), QString(),
-                                            QStringLiteral("(*.Bmp; *.JPG; *Gif) (*.bmp *.jpg "
-                                                           "*.jpeg *.gif *.BMP *.JPG *.GIF)"));
+        return QFileDialog::getOpenFileName(this, QString(), QString(), pictureNameFilter());
     };
+}
+
+TPicSelFrm::~TPicSelFrm()
+{
+    // The tasks post to this window: none may run once it is gone.
+    m_pool.clear();
+    m_pool.waitForDone();
+}
+
+void TPicSelFrm::setPreviewContent(const QString &memoText, const QDate &date,
+                                   const QStringList &yearlyDays)
+{
+    m_memoLines = {memoText};
+    m_date = date;
+    m_yearlyDays = yearlyDays;
+    if (isVisible())
+        requestPreview();
 }
 
 void TPicSelFrm::showClose(ImageLabel *shown)
@@ -186,6 +234,7 @@ void TPicSelFrm::FormShow()
             emit errorForUser(e.text());
         }
     }
+    fillMonitors();
     if (lines.isEmpty())
         return;
     selectedPicName = lines.first();
@@ -194,9 +243,137 @@ void TPicSelFrm::FormShow()
 
 void TPicSelFrm::fillView(const QStringList &lines)
 {
+    const QSignalBlocker quiet(LVpic);
     LVpic->clear();
+    m_thumbnailed.clear();
     for (const QString &line : lines)
-        LVpic->addTopLevelItem(new QTreeWidgetItem(QStringList{line}));
+        addItem(line);
+    const auto current = LVpic->findItems(selectedPicName, Qt::MatchExactly);
+    if (!current.isEmpty())
+        LVpic->setCurrentItem(current.first());
+    requestPreview();
+}
+
+QTreeWidgetItem *TPicSelFrm::addItem(const QString &caption)
+{
+    auto *item = new QTreeWidgetItem(QStringList{caption});
+    item->setIcon(0, m_placeholder);
+    LVpic->addTopLevelItem(item);
+    requestThumbnail(caption);
+    return item;
+}
+
+// Each picture's thumbnail is looked for (kept, or made and kept) on a worker; the item shows
+// the placeholder until it comes. A thumbnail already shown is made again only when asked by
+// a new show, so a picture replaced meanwhile gets its new one.
+void TPicSelFrm::requestThumbnail(const QString &caption)
+{
+    if (m_thumbnailPending.contains(caption))
+        return;
+    m_thumbnailPending.insert(caption);
+    m_pool.start([this, caption] {
+        QImage thumbnail = keptThumbnail(caption);
+        if (thumbnail.isNull())
+            thumbnail = makeThumbnail(caption);
+        QMetaObject::invokeMethod(
+            this, [this, caption, thumbnail] { showThumbnail(caption, thumbnail); },
+            Qt::QueuedConnection);
+    });
+}
+
+void TPicSelFrm::showThumbnail(const QString &caption, const QImage &thumbnail)
+{
+    m_thumbnailPending.remove(caption);
+    if (thumbnail.isNull())
+        return; // an unreadable picture keeps its placeholder
+    const QIcon icon(QPixmap::fromImage(thumbnail));
+    for (QTreeWidgetItem *item : LVpic->findItems(caption, Qt::MatchExactly))
+        item->setIcon(0, icon);
+    m_thumbnailed.insert(caption);
+    emit thumbnailShown(caption);
+}
+
+bool TPicSelFrm::showsThumbnail(const QString &caption) const
+{
+    const auto items = LVpic->findItems(caption, Qt::MatchExactly);
+    return !items.isEmpty() && m_thumbnailed.contains(caption);
+}
+
+void TPicSelFrm::fillMonitors()
+{
+    m_monitors = currentMonitors();
+    m_shownLayout = readWallpaperLayout();
+    const QSignalBlocker quietFit(cmbFit);
+    const QSignalBlocker quietMonitor(cmbMonitor);
+    cmbFit->setCurrentIndex(m_shownLayout.fit == PictureFit::Fit ? 1 : 0);
+    cmbMonitor->clear();
+    for (const MonitorInfo &m : m_monitors)
+        cmbMonitor->addItem(monitorCaption(m), m.name);
+    cmbMonitor->setCurrentIndex(int(cardMonitorIndex(m_monitors, m_shownLayout)));
+    cmbMonitor->setVisible(m_monitors.size() > 1);
+    placeHint();
+}
+
+void TPicSelFrm::placeHint()
+{
+    const int top = cmbMonitor->isVisibleTo(this) ? 270 : 242;
+    lblTishi->setGeometry(350, top, 252, 330 - top);
+}
+
+WallpaperLayout TPicSelFrm::chosenLayout() const
+{
+    WallpaperLayout layout;
+    layout.fit = cmbFit->currentIndex() == 1 ? PictureFit::Fit : PictureFit::Cover;
+    // One monitor: whatever was chosen with several stays for when they are back.
+    layout.cardMonitor =
+        m_monitors.size() > 1 ? cmbMonitor->currentData().toString() : m_shownLayout.cardMonitor;
+    return layout;
+}
+
+// The picture is decoded at about the monitor's size, the card drawn at its ratio and put on
+// as the wallpaper will have it, then scaled to the box, all on a worker.
+void TPicSelFrm::requestPreview()
+{
+    if (m_monitors.isEmpty())
+        return;
+    QTreeWidgetItem *item = LVpic->currentItem();
+    const QString caption = item ? item->text(0) : selectedPicName;
+    if (caption.isEmpty())
+        return;
+    const WallpaperLayout layout = chosenLayout();
+    const MonitorInfo monitor = m_monitors.at(cardMonitorIndex(m_monitors, layout));
+    const qreal ratio = devicePixelRatioF();
+    const QSize box = kPreviewRect.size() * ratio;
+    const quint64 serial = ++m_previewSerial;
+    m_pool.start(
+        [this, serial, caption, layout, monitor, box, ratio, lines = m_memoLines, date = m_date,
+         yearly = m_yearlyDays] {
+            const QImage picture = readPicture(picturePath(caption), [&](QSize size) {
+                return decodeSizeFor(size, {monitor}, layout.fit);
+            });
+            QImage shown;
+            if (!picture.isNull()) {
+                const QImage card = drawContentImage(lines, date, yearly, monitor.devicePixelRatio);
+                shown = composeMonitorPicture(picture, monitor, layout.fit, card)
+                            .scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                shown.setDevicePixelRatio(ratio);
+            }
+            QMetaObject::invokeMethod(
+                this,
+                [this, serial, shown] {
+                    if (serial != m_previewSerial)
+                        return;
+                    m_preview = shown;
+                    if (shown.isNull())
+                        imgPreview->setText(QStringLiteral("这张图片无法读取"));
+                    else
+                        imgPreview->setPixmap(QPixmap::fromImage(shown));
+                    emit previewShown();
+                },
+                Qt::QueuedConnection);
+        },
+        // ahead of the thumbnails: the preview is what the user looks at
+        1);
 }
 
 QStringList TPicSelFrm::itemCaptions() const
@@ -212,72 +389,42 @@ void TPicSelFrm::rewriteList()
     linefile::write(picListPath(), QStringList{selectedPicName} + itemCaptions());
 }
 
-// The picture is checked before anything is written, goes in under a name no file in the
-// folder has, and a failure at any step takes back what this add wrote: a listed picture is
-// never replaced and a refused one leaves nothing behind.
+// The picture goes into the folder as it is (StoredPicture says how a name clash is met) and
+// then into the list; a list that cannot be written takes back the copy this add made.
 void TPicSelFrm::btnAddClick()
 {
     const QString chosen = chooseFile ? chooseFile() : QString();
     if (chosen.isEmpty())
         return;
-    const QFileInfo source(chosen);
-    const QString ext = source.suffix().toLower();
-    const bool converted =
-        ext == QLatin1String("jpg") || ext == QLatin1String("jpeg") || ext == QLatin1String("gif");
-    const QString failed = QStringLiteral("添加失败，请重试！");
-    const QString unusable = QStringLiteral("添加背景图片异常，请重试！");
-    if (!converted && ext != QLatin1String("bmp")) {
-        emit messageForUser(unusable);
+    const StoredPicture stored = storePicture(chosen);
+    switch (stored.outcome) {
+    case StoredPicture::Refused:
+        emit messageForUser(stored.message);
+        return;
+    case StoredPicture::Failed:
+        emit errorForUser(stored.message);
+        return;
+    case StoredPicture::Added:
+    case StoredPicture::Present:
+        break;
+    }
+    // The same picture added again is picked where it is in the list.
+    const auto listed = LVpic->findItems(stored.name, Qt::MatchExactly);
+    if (!listed.isEmpty()) {
+        LVpic->setCurrentItem(listed.first());
         return;
     }
-    if (pictureTooLarge(chosen)) {
-        emit messageForUser(
-            QStringLiteral("图片太大，不能作为壁纸：%1。").arg(pictureBoundsText()));
-        return;
-    }
-    const QImage image = readPicture(chosen);
-    if (image.isNull()) {
-        emit messageForUser(converted ? failed : unusable);
-        return;
-    }
-
-    const QString base = freeBaseName(source.completeBaseName(), source.suffix());
-    const QString bmpPath = picturePath(base + QStringLiteral(".bmp"));
-    QStringList written;
-    // JPEG and GIF pictures stay beside their BMP; a BMP is copied as it is.
-    const QString copy =
-        converted ? picturePath(base + QLatin1Char('.') + source.suffix()) : bmpPath;
-    if (!QFile::copy(chosen, copy)) {
-        emit messageForUser(failed);
-        return;
-    }
-    written << copy;
-    if (converted) {
-        try {
-            writeBmp(image, bmpPath);
-            written << bmpPath;
-        } catch (const AppError &) {
-            removeAll(written);
-            emit messageForUser(failed);
-            return;
-        }
-    }
-    const QImage trial = readPicture(bmpPath);
-    if (trial.isNull()) {
-        removeAll(written);
-        emit messageForUser(unusable);
-        return;
-    }
-    imgSel->setPixmap(QPixmap::fromImage(trial.scaled(64, 64, Qt::KeepAspectRatio)));
-    auto *item = new QTreeWidgetItem(QStringList{QFileInfo(bmpPath).fileName()});
-    LVpic->addTopLevelItem(item);
+    QTreeWidgetItem *item = addItem(stored.name);
     try {
         rewriteList();
     } catch (const AppError &e) {
         delete item;
-        removeAll(written);
+        if (stored.outcome == StoredPicture::Added)
+            QFile::remove(picturePath(stored.name));
         emit errorForUser(e.text());
+        return;
     }
+    LVpic->setCurrentItem(item);
 }
 
 void TPicSelFrm::btnRemoveClick()
@@ -301,6 +448,17 @@ void TPicSelFrm::btnRemoveClick()
 
 void TPicSelFrm::btnOkClick()
 {
+    // The layout, like the picture, is taken by 确定 only; the close button leaves both.
+    const WallpaperLayout layout = chosenLayout();
+    if (layout.fit != m_shownLayout.fit || layout.cardMonitor != m_shownLayout.cardMonitor) {
+        try {
+            writeWallpaperLayout(layout);
+            m_shownLayout = layout;
+        } catch (const AppError &e) {
+            emit errorForUser(e.text());
+            return;
+        }
+    }
     const QList<QTreeWidgetItem *> selected = LVpic->selectedItems();
     if (!selected.isEmpty() && selected.first()->text(0) != selectedPicName) {
         selectedPicName = selected.first()->text(0);

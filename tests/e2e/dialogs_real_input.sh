@@ -54,7 +54,7 @@ open_pictures() {
 # 添加, the file name typed into the real file dialog, Enter; then the message, if any,
 # is read from its window and closed with Enter.
 add_picture() {
-  click_in "$pictures" 144 250
+  click_in "$pictures" 144 316
   local dialog
   dialog=$(find_window "$program_pid" '^打开' 20)
   [ -n "$dialog" ] || fail "no file dialog"
@@ -102,9 +102,9 @@ for scale in 1 2; do
   # The close button completes its click under a real mouse: hover, press, release.
   open_pictures
   screenshot pictures "$pictures"
-  xdotool mousemove --window "$pictures" --sync $((500 * scale)) $((10 * scale))
+  xdotool mousemove --window "$pictures" --sync $((596 * scale)) $((10 * scale))
   sleep 0.3
-  xdotool mousemove --window "$pictures" --sync $((503 * scale)) $((10 * scale))
+  xdotool mousemove --window "$pictures" --sync $((599 * scale)) $((10 * scale))
   sleep 0.3
   xdotool click 1
   window_gone "$program_pid" 背景图片选择 || fail "the close button left the picture window open"
@@ -127,10 +127,10 @@ for scale in 1 2; do
   [ -z "$message" ] || fail "the valid A1.bmp was refused"
   add_picture "$outside/照片 春节.jpg" chinese
   [ -z "$message" ] || fail "the picture with a Chinese name was refused"
-  [ "$(list_lines)" = "A1.bmp|A1.bmp|A1(2).bmp|照片 春节.bmp|" ] ||
+  [ "$(list_lines)" = "A1.bmp|A1.bmp|A1 (2).bmp|照片 春节.jpg|" ] ||
     fail "the list after two adds: $(list_lines)"
-  [ -f "$folder/A1(2).bmp" ] && [ -f "$folder/照片 春节.jpg" ] && [ -f "$folder/照片 春节.bmp" ] ||
-    fail "the added pictures are not in the folder: $(files)"
+  [ -f "$folder/A1 (2).bmp" ] && [ -f "$folder/照片 春节.jpg" ] && [ ! -e "$folder/照片 春节.bmp" ] ||
+    fail "the added pictures are not in the folder as they were: $(files)"
   # Esc closes the window like its close button.
   xdotool key Escape
   window_gone "$program_pid" 背景图片选择 || fail "Esc left the picture window open"
@@ -165,8 +165,8 @@ for scale in 1 2; do
 
   # The added pictures damaged, so the next in the rotation is one of them: named once, then
   # stepped past to A1.bmp.
-  printf 'damaged' >"$folder/A1(2).bmp"
-  printf 'damaged' >"$folder/照片 春节.bmp"
+  printf 'damaged' >"$folder/A1 (2).bmp"
+  printf 'damaged' >"$folder/照片 春节.jpg"
   click_main 696 59
   find_window "$program_pid" 更换桌面壁纸 20 >/dev/null || fail "no confirmation"
   xdotool key Return
