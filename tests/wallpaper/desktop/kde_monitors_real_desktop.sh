@@ -43,7 +43,7 @@ for seeds in "1 2" "3 4"; do
   noise_picture "$pictures/Mix.2.bmp" 1280 1024 "${seeds#* }"
   "$tool" --per-monitor DUMMY0="$pictures/Mix.bmp" DUMMY1="$pictures/Mix.2.bmp" \
     2>"$work/apply.err" || fail "pictures $seeds: $(cat "$work/apply.err")"
-  check_monitors "two monitors, pictures $seeds" DUMMY0="$pictures/Mix.bmp" \
+  check_monitor_pictures "two monitors, pictures $seeds" DUMMY0="$pictures/Mix.bmp" \
     DUMMY1="$pictures/Mix.2.bmp"
 done
 # The other monitor made the primary while Plasma runs: the program now lists it first, and
@@ -56,7 +56,7 @@ noise_picture "$pictures/Mix.bmp" 1280 1024 5
 noise_picture "$pictures/Mix.2.bmp" 1920 1080 6
 "$tool" --per-monitor DUMMY1="$pictures/Mix.bmp" DUMMY0="$pictures/Mix.2.bmp" \
   2>"$work/apply.err" || fail "another primary: $(cat "$work/apply.err")"
-check_monitors "another primary" DUMMY1="$pictures/Mix.bmp" DUMMY0="$pictures/Mix.2.bmp"
+check_monitor_pictures "another primary" DUMMY1="$pictures/Mix.bmp" DUMMY0="$pictures/Mix.2.bmp"
 echo "Plasma's screens: $(gdbus call --session --dest org.kde.plasmashell --object-path /PlasmaShell \
   --method org.kde.PlasmaShell.evaluateScript 'desktops().forEach(function(d) {
     var g = screenGeometry(d.screen); print(d.screen + ":" + g.x + "," + g.y + " "); })')"

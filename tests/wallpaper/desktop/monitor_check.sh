@@ -27,7 +27,7 @@ monitor_difference() { # shot picture
 
 # Every monitor must show its own picture, unscaled. The desktop redraws in its own time:
 # the screens are read again, half a second apart, until they match, 30 times at most.
-check_monitors() { # what NAME=PICTURE...
+check_monitor_pictures() { # what NAME=PICTURE...
   local what=$1 pair name shot result report
   shift
   for _ in $(seq 30); do

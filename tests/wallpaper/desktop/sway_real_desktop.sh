@@ -103,7 +103,7 @@ per_monitor_applies() { # what
     as_user "${session[@]}" QT_QPA_PLATFORM=wayland "$work/set_wallpaper" --per-monitor \
       HEADLESS-1="$pictures/Mix.bmp" HEADLESS-2="$pictures/Mix.2.bmp" 2>"$work/apply.err" ||
       fail "$1, pictures $seeds: $(cat "$work/apply.err")"
-    check_monitors "$1, pictures $seeds" HEADLESS-1="$pictures/Mix.bmp" \
+    check_monitor_pictures "$1, pictures $seeds" HEADLESS-1="$pictures/Mix.bmp" \
       HEADLESS-2="$pictures/Mix.2.bmp"
   done
 }

@@ -51,7 +51,7 @@ for seeds in "1 2" "3 4"; do
   noise_picture "$pictures/Mix.2.bmp" 1280 1024 "${seeds#* }"
   "$tool" --per-monitor DUMMY0="$pictures/Mix.bmp" DUMMY1="$pictures/Mix.2.bmp" \
     2>"$work/apply.err" || fail "pictures $seeds: $(cat "$work/apply.err")"
-  check_monitors "two monitors, pictures $seeds" DUMMY0="$pictures/Mix.bmp" \
+  check_monitor_pictures "two monitors, pictures $seeds" DUMMY0="$pictures/Mix.bmp" \
     DUMMY1="$pictures/Mix.2.bmp"
 done
 

@@ -46,5 +46,5 @@ shoot_monitor() { import -window root "$2"; }
 noise_picture "$pictures/Mix.bmp" 1024 768 7
 XDG_CURRENT_DESKTOP=XFCE QT_QPA_PLATFORM=xcb "$tool" --per-monitor screen="$pictures/Mix.bmp" \
   2>"$work/apply.err" || fail "the monitor's own picture: $(cat "$work/apply.err")"
-check_monitors "the monitor's own picture" screen="$pictures/Mix.bmp"
+check_monitor_pictures "the monitor's own picture" screen="$pictures/Mix.bmp"
 [ "$failures" -eq 0 ] || { echo "--- xfdesktop log (tail)"; tail -20 "$work/xfdesktop.log"; exit 1; }
