@@ -10,6 +10,8 @@ PACKAGES=(
   libgl-dev libvulkan-dev
   libsqlite3-dev libx11-dev libfontconfig-dev libical-dev qtkeychain-qt6-dev
   xvfb xauth
+  # Wayland desktops: the monitors by the names the compositor gives them
+  qt6-wayland
   fonts-noto-cjk fonts-dejavu-core qt6-translations-l10n
   libglib2.0-bin
 )
@@ -21,13 +23,12 @@ if [ "${1:-}" = --tests ]; then
     # the desktops the wallpaper is set on, and their settings stores
     gsettings-desktop-schemas cinnamon-desktop-data mate-desktop-common
     dbus xfconf libxfconf-0-3 openbox xfwm4 xfdesktop4 caja dconf-service dconf-gsettings-backend
-    sway swaybg grim qt6-wayland
+    sway swaybg grim
     # runs the script sent to Plasma against stand-ins for its scripting functions
     nodejs
-    # two monitors on X: Xorg's dummy driver, whose outputs RandR and Qt see as monitors
-    xserver-xorg-video-dummy
     gnome-shell cinnamon-settings-daemon dconf-cli python3-gi plasma-desktop
-    # two monitors of different sizes: Xorg with its dummy video driver (Xvfb has one monitor)
+    # two monitors of different sizes: Xorg with its dummy video driver, whose outputs RandR,
+    # Qt and GTK see as monitors (Xvfb has one)
     xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
     # a real iCalendar reader for the exported memos
     python3-icalendar
