@@ -5,8 +5,8 @@
 # real pointer and confirmed. Then the screen, monitor by monitor: the primary shows Mix.bmp
 # 1:1 with the card 230x420 where it belongs, the other its plain picture at its own size, and
 # the photo's circle stays round on both. Again at 200 % (Xft.dpi 192, as a desktop scaled to
-# 200 % sets it): the card 460x840 real pixels, its text twice as tall. Screenshots go to the
-# folder given second.
+# 200 % sets it): the card 460x840 real pixels, its text twice as tall. And at 100 % with the
+# primary to the right of the other monitor. Screenshots go to the folder given second.
 set -euo pipefail
 program=$1
 shots_root=${2:-}
@@ -46,12 +46,12 @@ overview() { # Get|Set arguments...
   gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
     --method "org.freedesktop.DBus.Properties.$method" "$@" 2>/dev/null
 }
-for _ in $(seq 100); do
+leave_overview() {
   overview Set org.gnome.Shell OverviewActive '<false>' >/dev/null || true
-  [ "$(overview Get org.gnome.Shell OverviewActive)" = "(<false>,)" ] && break
-  sleep 0.1
-done
-[ "$(overview Get org.gnome.Shell OverviewActive)" = "(<false>,)" ] || fail "the overview stays open"
+  [ "$(overview Get org.gnome.Shell OverviewActive)" = "(<false>,)" ]
+}
+for _ in $(seq 100); do leave_overview && break; sleep 0.1; done
+leave_overview || fail "the overview stays open"
 
 # ------------------------------------------------------------------------------ the photo
 # Four quadrants of their own dark colours, a little grain, and a black circle 1200 pixels
@@ -82,9 +82,9 @@ ink_runs() { # picture
     sed -n 's/^0,\([0-9]*\):.*gray(\([0-9.]*\)).*/\2/p; s/^0,\([0-9]*\):.*(\([0-9.]*\)).*/\2/p' |
     awk '{ if ($1 > 0) run++; else if (run) { print run; run = 0 } } END { if (run) print run }'
 }
-# How many rows at the top of the primary the shell's panel takes: black from the left edge.
+# How many rows at the top of the primary the shell's panel takes: black from its left edge.
 panel_height() { # shot
-  convert "$1" -crop 1x200+4+0 +repage -depth 8 txt:- |
+  convert "$1" -crop "1x200+$((px + 4))+0" +repage -depth 8 txt:- |
     awk -F'[,:]' 'NR > 1 && $0 !~ /#000000/ && h == "" { h = $2 } END { print h }'
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -94,8 +94,11 @@ rmse() { # a b
 below() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a != "" && a < b) }'; }
 
 card_text_height=
-run() {
-  local scale=$1 home="$work/home-$1" shots=${shots_root:+$shots_root/wallpaper-monitors-$1}
+# The primary's and the other monitor's left edges on the screen.
+px=0
+sx=1920
+run() { # scale [name of the run]
+  local scale=$1 home="$work/home-${2:-$1}" shots=${shots_root:+$shots_root/wallpaper-monitors-${2:-$1}}
   local folder="$home/source/DeskTopBG"
   SHOTS=$shots
   [ -z "$shots" ] || mkdir -p "$shots"
@@ -163,18 +166,21 @@ run() {
   # shell's top bar, 32 pixels, hides the top of a card 30 pixels from the top at 100 %); the
   # shell redraws in its own time.
   local cw=$((230 * scale)) ch=$((420 * scale))
-  local cx=$((1920 - 52 * scale - cw)) cy=$((30 * scale)) report card_error ok= seen
+  # cx: the card's left edge in the primary's picture; on the screen px more.
+  local cx=$((1920 - 52 * scale - cw)) cy=$((30 * scale)) report card_error ok='' seen
   for _ in $(seq 40); do
     if report=$(monitors_match 120); then
       panel=$(panel_height "$work/shot.png")
       seen=$((cy > panel ? cy : panel))
-      convert "$work/shot.png" -crop "${cw}x$((cy + ch - seen))+$cx+$seen" +repage \
+      convert "$work/shot.png" -crop "${cw}x$((cy + ch - seen))+$((px + cx))+$seen" +repage \
         "$work/card-screen.png"
       convert "$folder/Mix.bmp" -crop "${cw}x$((cy + ch - seen))+$cx+$seen" +repage \
         "$work/card-mix.png"
       card_error=$(rmse "$work/card-screen.png" "$work/card-mix.png")
       below "$card_error" 0.02 && { ok=1; break; }
     fi
+    # An overview the shell went into late covers the desktop: out of it again.
+    leave_overview || true
     sleep 0.2
   done
   [ -z "$shots" ] || cp "$work/shot.png" "$shots/screen.png"
@@ -183,21 +189,21 @@ run() {
   echo "ok ($scale): the card's place on the screen is Mix.bmp's (RMSE $card_error)"
 
   # The card found on the screen as the largest bright block of the primary's right half.
-  convert "$work/shot.png" -crop 960x1080+960+0 +repage -colorspace Gray -threshold 55% \
+  convert "$work/shot.png" -crop "960x1080+$((px + 960))+0" +repage -colorspace Gray -threshold 55% \
     "$work/bright.png"
   local card
   card=$(largest_white "$work/bright.png")
   local expected="${cw}x$((cy + ch - seen))+$((cx - 960))+$seen"
   [ "$card" = "$expected" ] ||
     fail "at scale $scale the card on the screen is $card (in the primary's right half), not $expected"
-  echo "ok ($scale): the card on the screen is ${card%%+*} real pixels at $cx,$seen" \
+  echo "ok ($scale): the card on the screen is ${card%%+*} real pixels at $((px + cx)),$seen" \
     "(the panel is $panel pixels tall)"
 
   # The circle: 1200 of 4000 photo pixels across, cover-scaled by 0.48 on the primary (576)
   # and by 1024/3000 on the other (410); round on both.
   local circle w h
-  for entry in "DUMMY0 0,120 1300x960+0+120 576" "DUMMY1 1920,0 1280x1024+1920+0 410"; do
-    read -r name _ region across <<<"$entry"
+  for entry in "DUMMY0 1300x960+$px+120 576" "DUMMY1 1280x1024+$sx+0 410"; do
+    read -r name region across <<<"$entry"
     circle=$(dark_box "$work/shot.png" "$region")
     w=${circle%%x*}; h=${circle#*x}; h=${h%%+*}
     awk -v w="$w" -v h="$h" -v d="$across" 'BEGIN { exit !(w - d <= 3 && d - w <= 3 &&
@@ -206,7 +212,7 @@ run() {
     echo "ok ($scale): the circle on $name is ${w}x$h (round, $across expected)"
   done
   # The second monitor has no card: nothing there as bright as it.
-  convert "$work/shot.png" -crop 1280x1024+1920+0 +repage -colorspace Gray -threshold 55% \
+  convert "$work/shot.png" -crop "1280x1024+$sx+0" +repage -colorspace Gray -threshold 55% \
     "$work/bright2.png"
   local bright2
   bright2=$(convert "$work/bright2.png" -format '%[fx:mean]' info:)
@@ -229,8 +235,8 @@ run() {
   fi
   if [ -n "$shots" ]; then
     cp "$work/card-screen.png" "$shots/card-on-screen.png"
-    convert "$work/shot.png" -crop 1920x1080+0+0 +repage "$shots/primary.png"
-    convert "$work/shot.png" -crop 1280x1024+1920+0 +repage "$shots/second.png"
+    convert "$work/shot.png" -crop "1920x1080+$px+0" +repage "$shots/primary.png"
+    convert "$work/shot.png" -crop "1280x1024+$sx+0" +repage "$shots/second.png"
   fi
   # What was typed is what the program kept: thirty lines in order (RTF keeps ASCII as is).
   kill "$program_pid"
@@ -245,4 +251,11 @@ run() {
 
 run 1
 run 2
+# The primary on the right of the other: the spanned picture puts each monitor's part where
+# it lies, and the card still goes on the primary.
+MONITORS="DUMMY0:1920x1080+1280+0 DUMMY1:1280x1024+0+0"
+px=1280
+sx=0
+lay_out_monitors || fail "the monitors were not laid out with the primary on the right"
+run 1 primary-right
 echo "wallpaper on two monitors by real input: all checks passed"

@@ -116,12 +116,12 @@ CONF
 # The outputs side by side as MONITORS says. Again after a desktop that arranges the
 # monitors itself (mutter gives each output its preferred mode) has started.
 lay_out_monitors() {
-  local entry name geometry x y args=() primary=--primary
+  local entry name geometry x y args=()
   for entry in $MONITORS; do
     name=${entry%%:*}; geometry=${entry#*:}
     x=${geometry#*+}; y=${x#*+}; x=${x%%+*}
-    args+=(--output "$name" --mode "tevuna-$name" --pos "${x}x$y" $primary)
-    primary=
+    args+=(--output "$name" --mode "tevuna-$name" --pos "${x}x$y")
+    [ ${#args[@]} -gt 6 ] || args+=(--primary)
   done
   xrandr "${args[@]}" || return 1
   local _
