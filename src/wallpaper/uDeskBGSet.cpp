@@ -49,11 +49,13 @@ void drawAt(QPainter &p, int x, int y, const QString &text)
 }
 
 // The memo's lines as they wrap in the rectangle's width (Chinese between any two characters,
-// Latin at spaces), a paragraph per line break; a final line break adds no line.
+// Latin at spaces), a paragraph per line break; line breaks at the end add no line (Enter
+// after the last line is how people finish a memo, and a note counting them would promise
+// lines that are not there).
 QStringList wrappedLines(const QString &text, const QFont &font, int width)
 {
     QStringList paragraphs = text.split(QLatin1Char('\n'));
-    if (!paragraphs.isEmpty() && paragraphs.last().isEmpty())
+    while (!paragraphs.isEmpty() && paragraphs.last().isEmpty())
         paragraphs.removeLast();
     QStringList lines;
     QTextOption option;

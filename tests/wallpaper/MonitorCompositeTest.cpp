@@ -171,6 +171,11 @@ TEST(ContentImage, ALongMemoEndsWithTheNumberOfLinesNotShown)
     EXPECT_GE(matches.first(), 9) << "the rectangle holds about a dozen lines";
     EXPECT_LE(matches.first(), 15);
 
+    // Enter after the last line, as people type, is no line more: the same note.
+    for (const QString &end : {QStringLiteral("\n"), QStringLiteral("\r\n\r\n")})
+        EXPECT_EQ(drawContentImage({lines.join(QStringLiteral("\r\n")) + end}, day), card)
+            << "a memo ending with " << end.size() << " characters of line breaks";
+
     // A memo that fits has no note.
     const QString fits = lines.mid(0, matches.first() + 1).join(QStringLiteral("\r\n"));
     const QStringList noted = lines.mid(0, matches.first()) << QStringLiteral("……（还有 1 行）");

@@ -37,17 +37,38 @@ private_x_session() { # script args... -- programs...
 
 # With TWO_MONITORS set, private_x_session starts the X server below instead of Xvfb, whose
 # RandR knows one monitor only: Xorg with its dummy video driver offers real RandR outputs,
-# which Qt sees as screens. The primary, DUMMY0, is 1280x720 at 0,0 and DUMMY1 1600x900
-# beside it, so a strip under the primary lies on no monitor.
+# which Qt sees as screens. MONITORS lays them out (the first is the primary); by default
+# DUMMY0 is 1280x720 at 0,0 and DUMMY1 1600x900 beside it, so a strip under the primary lies
+# on no monitor. A caller may set MONITORS to other sizes after sourcing this file.
 MONITORS="DUMMY0:1280x720+0+0 DUMMY1:1600x900+1280+0"
 xorg=/usr/lib/xorg/Xorg
 
 two_monitor_x() { # work command...
-  local work=$1 display xorg_pid status=0
+  local work=$1 status=0
   shift
+  start_two_monitor_x "$work" || return $?
+  "$@" || status=$?
+  kill "$xorg_pid" 2>/dev/null || true
+  wait "$xorg_pid" 2>/dev/null || true
+  return $status
+}
+
+# Starts the Xorg of two_monitor_x and returns once its monitors lie as MONITORS says:
+# DISPLAY is exported and xorg_pid is the server's (ended by the caller). 77 when Xorg or its
+# dummy driver is missing or does not start here.
+xorg_pid=
+start_two_monitor_x() { # work
+  local work=$1 display entry name geometry size w h x y right=0 bottom=0
   { [ -x "$xorg" ] && [ -e /usr/lib/xorg/modules/drivers/dummy_drv.so ]; } ||
     { echo "SKIP: Xorg's dummy video driver is not installed"; return 77; }
-  cat >"$work/xorg.conf" <<'CONF'
+  for entry in $MONITORS; do
+    geometry=${entry#*:}; size=${geometry%%+*}
+    x=${geometry#*+}; y=${x#*+}; x=${x%%+*}
+    w=${size%x*}; h=${size#*x}
+    [ $((x + w)) -le $right ] || right=$((x + w))
+    [ $((y + h)) -le $bottom ] || bottom=$((y + h))
+  done
+  cat >"$work/xorg.conf" <<CONF
 Section "ServerFlags"
   Option "DontVTSwitch" "true"
   Option "AutoAddDevices" "false"
@@ -64,10 +85,11 @@ Section "Screen"
   DefaultDepth 24
   SubSection "Display"
     Depth 24
-    Virtual 2880 900
+    Virtual $right $bottom
   EndSubSection
 EndSection
 CONF
+  rm -f "$work/display"
   "$xorg" -config "$work/xorg.conf" -logfile "$work/xorg.log" -noreset -nolisten tcp \
     +extension GLX -displayfd 9 9>"$work/display" >"$work/xorg.out" 2>&1 &
   xorg_pid=$!
@@ -78,24 +100,30 @@ CONF
     echo "SKIP: Xorg with the dummy driver did not start here"; tail -5 "$work/xorg.out"
     return 77
   fi
-  # One mode of exactly each monitor's size on its own output (pixel clocks within the
-  # driver's limit).
   export DISPLAY=:$display
-  xrandr --newmode tevuna-a 62 1280 1300 1350 1400 720 723 728 740 &&
-    xrandr --newmode tevuna-b 94 1600 1620 1680 1700 900 903 908 920 &&
-    xrandr --addmode DUMMY0 tevuna-a && xrandr --addmode DUMMY1 tevuna-b &&
-    lay_out_monitors || status=1
-  [ $status -ne 0 ] || "$@" || status=$?
-  kill "$xorg_pid" 2>/dev/null || true
-  wait "$xorg_pid" 2>/dev/null || true
-  return $status
+  # One mode of exactly each monitor's size on its own output, with short blanking at 60 Hz
+  # (pixel clocks within the driver's limit).
+  for entry in $MONITORS; do
+    name=${entry%%:*}; geometry=${entry#*:}; size=${geometry%%+*}
+    w=${size%x*}; h=${size#*x}
+    xrandr --newmode "tevuna-$name" $(((w + 120) * (h + 20) * 60 / 1000000 + 1)) \
+      "$w" $((w + 20)) $((w + 70)) $((w + 120)) "$h" $((h + 3)) $((h + 8)) $((h + 20)) &&
+      xrandr --addmode "$name" "tevuna-$name" || return 1
+  done
+  lay_out_monitors
 }
 
 # The outputs side by side as MONITORS says. Again after a desktop that arranges the
 # monitors itself (mutter gives each output its preferred mode) has started.
 lay_out_monitors() {
-  xrandr --output DUMMY0 --mode tevuna-a --pos 0x0 --primary \
-    --output DUMMY1 --mode tevuna-b --pos 1280x0 || return 1
+  local entry name geometry x y args=()
+  for entry in $MONITORS; do
+    name=${entry%%:*}; geometry=${entry#*:}
+    x=${geometry#*+}; y=${x#*+}; x=${x%%+*}
+    args+=(--output "$name" --mode "tevuna-$name" --pos "${x}x$y")
+    [ ${#args[@]} -gt 6 ] || args+=(--primary)
+  done
+  xrandr "${args[@]}" || return 1
   local _
   for _ in $(seq 50); do
     # " 0: +*DUMMY0 1280/339x720/190+0+0  DUMMY0" without the millimetres
