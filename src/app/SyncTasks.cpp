@@ -112,6 +112,9 @@ sync::RoundResult runSyncRound(const QString &databasePath, const sync::Settings
         result.failure.message = error;
         return result;
     }
+    // The window saves through its own connection meanwhile; a save of a long memo may hold
+    // the file for longer than the window itself would wait.
+    dm.waitAsOnItsOwnThread(&stop);
     sync::CalDavClient client(accountOf(settings, password));
     client.setStop(&stop);
     return sync::SyncEngine(dm, client, settings).run();

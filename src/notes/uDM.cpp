@@ -150,6 +150,13 @@ int TDM::waitForLock(void *self, int tries)
     return 1;
 }
 
+void TDM::waitAsOnItsOwnThread(const std::atomic<bool> *stop)
+{
+    m_stop = stop;
+    if (m_db)
+        sqlite3_busy_handler(m_db, waitForLock, this);
+}
+
 bool TDM::OpenForReading(const std::atomic<bool> *stop, QString *error)
 {
     close();

@@ -40,6 +40,10 @@ public:
     // long reads and the window's saves never wait for each other). Once another thread sets
     // `stop` (when given), a wait for another program's lock and readEveryMemo end early.
     bool OpenForReading(const std::atomic<bool> *stop, QString *error = nullptr);
+    // For a connection of OpenDatabase that works on a thread of its own (a sync round): its
+    // statements wait for another connection's lock as long as a reading connection's do, not
+    // the window's 50 ms, and stop waiting once `stop` (when given) is set.
+    void waitAsOnItsOwnThread(const std::atomic<bool> *stop);
     bool isOpen() const { return m_db != nullptr; }
     // The database file this module opens.
     const QString &path() const { return m_path; }

@@ -7,7 +7,10 @@
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 #include <sqlite3.h>
+#include <thread>
 
 using namespace tevuna;
 
@@ -130,6 +133,37 @@ TEST_F(NotesDatabase, AReadingConnectionGivesEachKeysFirstRowInKeyOrderAndWrites
     const QString missing = home.path(QStringLiteral("Data/none.db"));
     EXPECT_FALSE(TDM(missing).OpenForReading(nullptr, &error));
     EXPECT_FALSE(QFile::exists(missing));
+}
+
+// A sync round writes through a connection of its own thread while the window saves: it waits
+// for the window's lock as a reading connection does, and gives up at once when stopped.
+TEST_F(NotesDatabase, AConnectionOnItsOwnThreadWaitsForAnotherWritersLock)
+{
+    sqlite3 *window = nullptr;
+    ASSERT_EQ(sqlite3_open(TDM::databasePath().toUtf8().constData(), &window), SQLITE_OK);
+    const auto holdLock = [&] {
+        ASSERT_EQ(sqlite3_exec(window, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    };
+    TDM round(TDM::databasePath());
+    ASSERT_TRUE(round.OpenDatabase());
+    std::atomic<bool> stop{false};
+    round.waitAsOnItsOwnThread(&stop);
+
+    holdLock();
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sqlite3_exec(window, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    EXPECT_TRUE(round.saveMemoData(QStringLiteral("20240105"), "from the server"))
+        << "a lock held longer than the window's wait is waited for";
+    release.join();
+    EXPECT_EQ(rows(QStringLiteral("20240105")), (QList<QByteArray>{"from the server"}));
+
+    holdLock();
+    stop = true;
+    EXPECT_FALSE(round.saveMemoData(QStringLiteral("20240106"), "never"));
+    sqlite3_exec(window, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(window);
 }
 
 struct BadFile {
