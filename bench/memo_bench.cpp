@@ -4,14 +4,14 @@
 // another process holds the notes database locked. A century of memos exported through the
 // window and imported back.
 #include "app/Application.h"
-#include "app/Commands.h"
-#include "app/uMain.h"
 #include "calendarview/ChnCalendarPicker.h"
 #include "notes/MemoBox.h"
 #include "notes/MemoDocument.h"
 #include "notes/MemoExchange.h"
 #include "notes/MemoSession.h"
 #include "notes/uDM.h"
+#include "process/Commands.h"
+#include "window/uMain.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,18 +1,18 @@
 #include "app/Application.h"
 
-#include "app/NotesTasks.h"
-#include "app/SyncTasks.h"
 #include "app/WorkingFiles.h"
-#include "app/uMain.h"
 #include "base/Clock.h"
 #include "base/Log.h"
 #include "base/Reporter.h"
 #include "notes/uDM.h"
+#include "tasks/NotesTasks.h"
+#include "tasks/SyncTasks.h"
 #include "wallpaper/desktop/DesktopWallpaper.h"
 #include "wallpaper/uDeskBGSet.h"
 #include "wallpaper/uGlobal.h"
 #include "wallpaper/uInfoFrm.h"
 #include "wallpaper/uPicSel.h"
+#include "window/uMain.h"
 
 namespace tevuna {
 

@@ -1,11 +1,4 @@
 #include "app/Application.h"
-#include "app/Commands.h"
-#include "app/ResidentReminders.h"
-#include "app/SingleInstance.h"
-#include "app/TerminationSignals.h"
-#include "app/WindowReminders.h"
-#include "app/WindowSync.h"
-#include "app/uMain.h"
 #include "base/AppError.h"
 #include "base/AppFolder.h"
 #include "base/Fonts.h"
@@ -15,6 +8,13 @@
 #include "base/Reporter.h"
 #include "calendar/CnCalendar.h"
 #include "notes/NotesBackup.h"
+#include "process/Commands.h"
+#include "process/SingleInstance.h"
+#include "process/TerminationSignals.h"
+#include "reminders/ResidentReminders.h"
+#include "window/WindowReminders.h"
+#include "window/WindowSync.h"
+#include "window/uMain.h"
 
 #include <QApplication>
 #include <QDateTime>

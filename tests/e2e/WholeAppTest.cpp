@@ -1,7 +1,6 @@
 // The whole application in a real X server, as a user meets it: first start in an empty
 // folder, type a memo, move and resize the window, leave by the close image, start again.
 #include "app/Application.h"
-#include "app/uMain.h"
 #include "base/Clock.h"
 #include "base/ImageLabel.h"
 #include "calendarview/ChnCalendarPickerModel.h"
@@ -9,6 +8,7 @@
 #include "notes/MemoBox.h"
 #include "support/TestSupport.h"
 #include "wallpaper/uInfoFrm.h"
+#include "window/uMain.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>

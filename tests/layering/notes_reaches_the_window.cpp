@@ -1,2 +1,2 @@
 // The notes library must not reach the window above it.
-#include "app/uMain.h"
+#include "window/uMain.h"

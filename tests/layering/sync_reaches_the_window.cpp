@@ -1,2 +1,2 @@
 // The sync library must not reach the window above it.
-#include "app/uMain.h"
+#include "window/uMain.h"

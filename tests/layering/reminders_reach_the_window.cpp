@@ -1,0 +1,2 @@
+// The reminders, which the small resident program links, must not reach the window above them.
+#include "window/uMain.h"
