@@ -198,6 +198,9 @@ public:
     QMenu *popSysset = nullptr;
     QAction *N_help = nullptr;
     QAction *N_Submit = nullptr;
+    // 节假日 ▸ and 设置 ▸: the rest days' entries, and those of what runs beside the window.
+    QMenu *N_HolidayMenu = nullptr;
+    QMenu *N_SettingsMenu = nullptr;
     QAction *N_ImportHolidays = nullptr;
     QAction *N_EditHolidays = nullptr;
     // Asks for the holiday calendar file to import; empty when cancelled. Tests put a
@@ -304,8 +307,19 @@ private:
     void openBundledPage(const QString &name);
     Qt::Edges sizingEdges(QPoint pos) const;
     void requestTermination();
-    void buildNotesMenu();
+    // The window's parts, built in order by buildControls (uMainControls.cpp, uMainMenu.cpp).
+    void buildChrome();
+    void buildOptionsMenu();
+    void buildLeftPanel();
+    void buildMemoArea();
+    void buildMemoTools();
+    void buildTimers();
     void buildYearlyDays();
+    // The options menu's groups: the notes beyond the window, the rest days, and what runs
+    // beside the window.
+    void addNotesEntries(QMenu *menu);
+    void addHolidayEntries(QMenu *menu);
+    void addSettingsEntries(QMenu *menu);
     void showDayMenu(const QDate &day, QPoint globalPos);
     // The day changed while the window was open: the day's copy, and the wallpaper of the
     // new day when the user had put the card of the day before onto the desktop.

@@ -2,6 +2,7 @@
 // may have changed, a holiday calendar (.ics) imported into it, and the file opened for editing.
 #include "window/uMain.h"
 
+#include "base/AppFolder.h"
 #include "base/FileAccess.h"
 #include "base/HolidaysFile.h"
 #include "base/ICalendar.h"
@@ -10,10 +11,15 @@
 #include "sync/HolidaySubscription.h"
 #include "window/WindowHolidaySubscription.h"
 
+#include <QAction>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMenu>
 #include <QStringList>
 #include <QUrl>
 
@@ -33,6 +39,41 @@ QString shownName(const QString &path)
 }
 
 } // namespace
+
+void TMainFrm::addHolidayEntries(QMenu *menu)
+{
+    N_ImportHolidays = menu->addAction(QStringLiteral("导入节假日日历(.ics)…"));
+    N_ImportHolidays->setObjectName(QStringLiteral("N_ImportHolidays"));
+    N_EditHolidays = menu->addAction(QStringLiteral("编辑节假日安排…"));
+    N_EditHolidays->setObjectName(QStringLiteral("N_EditHolidays"));
+    connect(N_ImportHolidays, &QAction::triggered, this, &TMainFrm::N_ImportHolidaysClick);
+    connect(N_EditHolidays, &QAction::triggered, this, &TMainFrm::N_EditHolidaysClick);
+    holidaySubscription = new WindowHolidaySubscription(appfolder::path(appfolder::kDataDir), menu,
+                                                        N_EditHolidays, this);
+    connect(&holidaySubscription->subscription(), &sync::HolidaySubscription::changed, this,
+            &TMainFrm::applyRestDays);
+    chooseHolidayCalendar = [this] {
+        // The dialog says what such a file is and where people get one: most users have
+        // never met one.
+        QFileDialog dialog(
+            this, QStringLiteral("导入节假日日历"), QString(),
+            QStringLiteral("iCalendar 日历 (*.ics *.ICS *.ical *.ifb *.icalendar);;所有文件 (*)"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        auto *about = new QLabel(
+            QStringLiteral("节假日日历是 iCalendar 格式（.ics）的日历文件，列出国务院每年公布的"
+                           "放假安排：放假的日子标“休”，调休上班的日子标“班”。"
+                           "网上发布中国节假日日历的网站和开源项目都提供这种文件，"
+                           "手机或电脑日历里订阅的节假日日历一般也能导出为 .ics 文件。"
+                           "下载后在这里选择它，日历上就会显示那一年的休和班。"),
+            &dialog);
+        about->setObjectName(QStringLiteral("lblHolidayCalendarHelp"));
+        about->setWordWrap(true);
+        if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout()))
+            grid->addWidget(about, grid->rowCount(), 0, 1, grid->columnCount());
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    };
+}
 
 void TMainFrm::refreshHolidays()
 {

@@ -78,10 +78,9 @@ QString copyLabel(const backup::Copy &copy, std::optional<backup::Contents> *kep
 
 } // namespace
 
-void TMainFrm::buildNotesMenu()
+void TMainFrm::addNotesEntries(QMenu *menu)
 {
-    popSysset->addSeparator()->setObjectName(QStringLiteral("N_Notes_"));
-    N_SearchMemo = popSysset->addAction(QStringLiteral("查找记事…"));
+    N_SearchMemo = menu->addAction(QStringLiteral("查找记事…"));
     N_SearchMemo->setObjectName(QStringLiteral("N_SearchMemo"));
     // Ctrl+F works with the menu closed; the menu keeps its width, so it still drops from the
     // label's corner.
@@ -90,7 +89,7 @@ void TMainFrm::buildNotesMenu()
     find->setShortcut(QKeySequence::Find);
     addAction(find);
     connect(find, &QAction::triggered, this, &TMainFrm::N_SearchMemoClick);
-    N_MemoExchange = popSysset->addMenu(QStringLiteral("导出和导入记事"));
+    N_MemoExchange = menu->addMenu(QStringLiteral("导出和导入记事"));
     N_MemoExchange->setObjectName(QStringLiteral("N_MemoExchange"));
     N_MemoExchange->menuAction()->setObjectName(QStringLiteral("N_MemoExchange"));
     N_ExportMemoFile = N_MemoExchange->addAction(QStringLiteral("导出为日历文件(.ics)…"));
@@ -103,17 +102,8 @@ void TMainFrm::buildNotesMenu()
     N_ImportMemoFile->setObjectName(QStringLiteral("N_ImportMemoFile"));
     N_ImportMemoFolder = N_MemoExchange->addAction(QStringLiteral("从文件夹导入…"));
     N_ImportMemoFolder->setObjectName(QStringLiteral("N_ImportMemoFolder"));
-    N_RestoreBackup = popSysset->addAction(QStringLiteral("从备份恢复记事…"));
+    N_RestoreBackup = menu->addAction(QStringLiteral("从备份恢复记事…"));
     N_RestoreBackup->setObjectName(QStringLiteral("N_RestoreBackup"));
-    N_DailyApply = popSysset->addAction(QStringLiteral("每天自动更新桌面"));
-    N_DailyApply->setObjectName(QStringLiteral("N_DailyApply"));
-    N_DailyApply->setCheckable(true);
-    N_DailyApply->setToolTip(QStringLiteral("登录时把当天的记事卡片设为桌面壁纸"));
-    yearlyReminders = new WindowReminders(m_memo.dataModule(), *yearlyDays, popSysset, this);
-    connect(yearlyReminders, &WindowReminders::dayRequested, this, &TMainFrm::showDay);
-    windowSync = new WindowSync(m_memo.dataModule(), popSysset, this, this);
-    connect(windowSync, &WindowSync::notesChanged, this, &TMainFrm::notesSynced);
-    connect(yearlyDays, &YearlyDayList::changed, windowSync, &WindowSync::changedHere);
 
     connect(N_SearchMemo, &QAction::triggered, this, &TMainFrm::N_SearchMemoClick);
     connect(N_ExportMemoFile, &QAction::triggered, this, &TMainFrm::N_ExportMemoFileClick);
@@ -121,12 +111,6 @@ void TMainFrm::buildNotesMenu()
     connect(N_ImportMemoFile, &QAction::triggered, this, &TMainFrm::N_ImportMemoFileClick);
     connect(N_ImportMemoFolder, &QAction::triggered, this, &TMainFrm::N_ImportMemoFolderClick);
     connect(N_RestoreBackup, &QAction::triggered, this, &TMainFrm::N_RestoreBackupClick);
-    connect(N_DailyApply, &QAction::triggered, this, &TMainFrm::N_DailyApplyClick);
-    // The entry may have been removed elsewhere: the check mark says what is there now.
-    connect(popSysset, &QMenu::aboutToShow, this,
-            [this] { N_DailyApply->setChecked(autostart && autostart->isEnabled()); });
-
-    autostart = createAutostart();
     chooseNotesPath = [this](NotesPath kind) -> QString {
         switch (kind) {
         case NotesPath::ExportFile: {

@@ -29,7 +29,7 @@ sleep 0.3
 
 # 从备份恢复记事…: the list, Enter on its first entry (the day's copy), then the question.
 restore_first() {
-  menu_to_window 从备份恢复记事 Down Down Down Down Down Down Down Down Down Return
+  menu_to_window 从备份恢复记事 Down Down Down Down Down Down Return
   screenshot "list-$1" "$dialog"
   xdotool key Return
   window_gone "$program_pid" 从备份恢复记事 || fail "the list stayed open"

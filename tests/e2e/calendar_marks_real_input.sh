@@ -70,8 +70,8 @@ for scale in 1 2; do
   rest_before=$(count_colour "$work/before.png" "$rest_colour")
   work_before=$(count_colour "$work/before.png" "$work_colour")
 
-  # 选项, then the third item (导入节假日日历) by the keyboard, as the menu offers it.
-  menu_to_window 导入节假日日历 Down Down Down Return
+  # 选项 ▸ 节假日 ▸ 导入节假日日历 by the keyboard, as the menu offers it.
+  menu_to_window 导入节假日日历 Down Down Down Down Down Down Down Right Return
   sleep 2
   screenshot file-dialog "$dialog"
   enter_file_name "$dialog" 导入节假日日历 "$ics"

@@ -55,8 +55,8 @@ sleep 2
 grab before
 rest_before=$(count_colour "$work/before.png" "$rest_colour")
 
-# 选项, then its fourth item (订阅节假日日历…) by the keyboard.
-menu_to_window 订阅节假日日历 Down Down Down Down Return
+# 选项 ▸ 节假日 ▸ 订阅节假日日历… by the keyboard.
+menu_to_window 订阅节假日日历 Down Down Down Down Down Down Down Right Down Return
 screenshot dialog-empty "$dialog"
 # The address through the clipboard (see enter_file_name), into the field that has the focus;
 # Enter presses 订阅, the dialog's default button.

@@ -79,7 +79,7 @@ xdotool key Escape
 window_gone "$program_pid" 查找记事 || fail "Esc left the search window open"
 
 # 导出和导入记事 ▸ 导出为日历文件(.ics)…, through the real file dialog.
-menu_to_window 导出记事 Down Down Down Down Down Down Down Down Right Return
+menu_to_window 导出记事 Down Down Down Down Down Right Return
 sleep 1
 screenshot export-dialog "$dialog"
 enter_file_name "$dialog" 导出记事 "$work/导出 记事"
@@ -91,7 +91,7 @@ echo "ok: the menu exports an .ics through the file dialog"
 # 导出和导入记事 ▸ 从日历文件或 .md 文件导入…
 mkdir "$work/新的"
 printf '从文件导入\n' >"$work/新的/2025-03-08.md"
-menu_to_window '^导入记事$' Down Down Down Down Down Down Down Down Right Down Down Return
+menu_to_window '^导入记事$' Down Down Down Down Down Right Down Down Return
 sleep 1
 enter_file_name "$dialog" '^导入记事$' "$work/新的/2025-03-08.md"
 close_message "the import" import-message
@@ -99,12 +99,12 @@ close_message "the import" import-message
   fail "the import gave: $(memo_of 2025-03-08)"
 echo "ok: the menu imports an .md file, added to the day's memo"
 
-# 每天自动更新桌面, on and off.
+# 选项 ▸ 设置 ▸ 每天自动更新桌面, on and off.
 entry="$work/config/autostart/tevuna-apply.desktop"
 entry_is() { if [ "$1" = on ]; then grep -q -- '--apply' "$entry" 2>/dev/null; else [ ! -e "$entry" ]; fi; }
 for want in on off; do
   for try in 1 2 3; do
-    open_menu && xdotool key --delay 300 Down Down Down Down Down Down Down Down Down Down Return
+    open_menu && xdotool key --delay 300 Down Down Down Down Down Down Down Down Right Return
     for _ in $(seq 30); do entry_is $want && break; sleep 0.1; done
     entry_is $want && break
     xdotool key Escape

@@ -51,7 +51,7 @@ check_placement() {
   window_gone "$program_pid" 颜色 || fail "the colour dialog stayed open [$label]"
 
   # 导出和导入记事 ▸ 导出为日历文件(.ics)…
-  menu_to_window 导出记事 Down Down Down Down Down Down Down Down Right Return
+  menu_to_window 导出记事 Down Down Down Down Down Right Return
   sleep 0.5
   centred_on_main "the export dialog" "$dialog"
   xdotool key Escape

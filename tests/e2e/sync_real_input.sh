@@ -43,8 +43,8 @@ main=$window
 sleep 2 # placed and focused by the window manager after it shows
 state_said . && fail "a state was shown without an account"
 
-# 选项 ▸ 同步…, the item before 退出程序.
-menu_to_window '^同步$' Up Up Return
+# 选项 ▸ 设置 ▸ 同步…: 设置 is the item before 退出程序, 同步… its last.
+menu_to_window '^同步$' Up Up Right Up Return
 xdotool windowactivate --sync "$dialog" 2>/dev/null || true
 xdotool type --delay 50 "$dav_url"
 xdotool key Tab

@@ -97,8 +97,8 @@ for scale in 1 2; do
     fail "no heart on day $day after OK ($hearts_before then $hearts pixels)"
   echo "ok ($scale): a yearly day added from the day's menu is stored and marked at once"
 
-  # 选项 → 每年的日子… (its seventh item), the first row, Enter: the dialog of the stored day.
-  menu_to_window 每年的日子 Down Down Down Down Down Down Down Return
+  # 选项 → 每年的日子… (its fourth item), the first row, Enter: the dialog of the stored day.
+  menu_to_window 每年的日子 Down Down Down Down Return
   list=$dialog
   screenshot list "$list"
   xdotool windowactivate --sync "$list" 2>/dev/null || true

@@ -333,7 +333,7 @@ TEST_F(RemindersInTheWindow, TheFirstReminderTurnsTheLoginStartOnUntilTheUserSay
     ASSERT_TRUE(w->yearlyDays->save(&day));
     EXPECT_TRUE(r->remindAutostart->isEnabled());
     EXPECT_TRUE(r->remindsAfterLeaving());
-    w->popSysset->aboutToShow();
+    w->N_SettingsMenu->aboutToShow();
     EXPECT_TRUE(r->N_RemindAtLogin->isChecked());
     r->N_RemindAtLogin->trigger(); // off
     EXPECT_FALSE(r->remindAutostart->isEnabled());

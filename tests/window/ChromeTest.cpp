@@ -484,20 +484,29 @@ TEST(MainWindowChrome, MinimiseImageMinimisesTheWindowWithoutHidingIt)
     EXPECT_FALSE(win.w->isMinimized());
 }
 
-TEST(OptionsMenu, HoldsItsItemsInOrder)
+TEST(OptionsMenu, HoldsItsItemsInOrderWithTheAddedFeaturesInGroups)
 {
     Window win;
-    QStringList items;
-    for (QAction *a : win.w->popSysset->actions())
-        items << a->objectName() + QLatin1Char('=') + (a->isSeparator() ? "-" : a->text());
-    EXPECT_EQ(items,
-              (QStringList{"N_help=帮助说明", "N_Submit=意见反馈", "N_Holidays_=-",
-                           "N_ImportHolidays=导入节假日日历(.ics)…",
-                           "N_SubscribeHolidays=订阅节假日日历…", "N_EditHolidays=编辑节假日安排…",
-                           "N_Notes_=-", "N_SearchMemo=查找记事…", "N_YearlyDays=每年的日子…",
-                           "N_MemoExchange=导出和导入记事", "N_RestoreBackup=从备份恢复记事…",
-                           "N_DailyApply=每天自动更新桌面", "N_RemindAtLogin=登录时提醒每年的日子",
-                           "N_Sync=同步…", "N4=-", "N_ExitPrj=退出程序"}));
+    const auto itemsOf = [](const QMenu *menu) {
+        QStringList items;
+        for (QAction *a : menu->actions())
+            items << a->objectName() + QLatin1Char('=') + (a->isSeparator() ? "-" : a->text());
+        return items;
+    };
+    // The seed's entries where they always were; 退出程序 last, so Up from the closed menu
+    // reaches it.
+    EXPECT_EQ(
+        itemsOf(win.w->popSysset),
+        (QStringList{"N_help=帮助说明", "N_Submit=意见反馈", "N_Notes_=-", "N_SearchMemo=查找记事…",
+                     "N_YearlyDays=每年的日子…", "N_MemoExchange=导出和导入记事",
+                     "N_RestoreBackup=从备份恢复记事…", "N_Settings_=-", "N_HolidayMenu=节假日",
+                     "N_SettingsMenu=设置", "N4=-", "N_ExitPrj=退出程序"}));
+    EXPECT_EQ(itemsOf(win.w->N_HolidayMenu), (QStringList{"N_ImportHolidays=导入节假日日历(.ics)…",
+                                                          "N_SubscribeHolidays=订阅节假日日历…",
+                                                          "N_EditHolidays=编辑节假日安排…"}));
+    EXPECT_EQ(itemsOf(win.w->N_SettingsMenu),
+              (QStringList{"N_DailyApply=每天自动更新桌面", "N_RemindAtLogin=登录时提醒每年的日子",
+                           "N_Sync_=-", "N_Sync=同步…"}));
 }
 
 TEST(OptionsMenu, DropsFromTheLabelsLowerLeftCornerThenAlsoOpensOnARightClick)

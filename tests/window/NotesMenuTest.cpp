@@ -384,9 +384,9 @@ TEST_F(NotesMenu, TheDailyWallpaperOptionWritesAndRemovesTheLoginEntry)
     w->autostart =
         std::make_unique<XdgAutostart>(folder, QStringLiteral("/opt/Tevuna 日历/tevuna"),
                                        QStringList{QStringLiteral("TEVUNA_HOME=/data/100%")});
-    w->popSysset->popup(w->mapToGlobal(QPoint(10, 10)));
+    w->N_SettingsMenu->popup(w->mapToGlobal(QPoint(10, 10)));
     EXPECT_FALSE(w->N_DailyApply->isChecked());
-    w->popSysset->hide();
+    w->N_SettingsMenu->hide();
     w->N_DailyApply->trigger();
     EXPECT_TRUE(w->N_DailyApply->isChecked());
     const QByteArray entry = home.readFile(QStringLiteral("autostart/tevuna-apply.desktop"));

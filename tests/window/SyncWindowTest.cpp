@@ -356,7 +356,7 @@ TEST_F(SyncInTheWindow, WithoutAnAccountNothingRunsAndNothingShows)
     EXPECT_FALSE(s->scheduler->active());
     EXPECT_TRUE(s->lblSyncState->isHidden());
     EXPECT_EQ(s->N_Sync->text(), QStringLiteral("同步…"));
-    EXPECT_TRUE(w->popSysset->actions().contains(s->N_Sync));
+    EXPECT_TRUE(w->N_SettingsMenu->actions().contains(s->N_Sync));
 }
 
 TEST_F(SyncInTheWindow, ConnectListsTheCalendarsAndOffersItsOwnWhenThereIsNone)
