@@ -1,11 +1,11 @@
 #include "sync/CalDavClient.h"
 
 #include "sync/DavXml.h"
+#include "sync/LocalHost.h"
 
 #include <QCryptographicHash>
 #include <QEventLoop>
 #include <QHash>
-#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -47,15 +47,6 @@ const QByteArray kPropfindEtags =
     kXmlHead +
     QByteArrayLiteral(
         "<D:propfind xmlns:D=\"DAV:\"><D:prop><D:resourcetype/><D:getetag/></D:prop></D:propfind>");
-
-bool isLocal(const QUrl &url)
-{
-    const QString host = url.host();
-    if (host.compare(QLatin1StringView("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
 
 QByteArray xmlEscaped(const QString &text)
 {
@@ -202,7 +193,7 @@ bool CalDavClient::Private::send(const QByteArray &verb, QUrl url, const Headers
             return fail(Kind::Stopped, url);
         const QString scheme = url.scheme().toLower();
         if (scheme != QLatin1StringView("https") &&
-            !(scheme == QLatin1StringView("http") && isLocal(url)))
+            !(scheme == QLatin1StringView("http") && isLocalHost(url.host())))
             return fail(scheme == QLatin1StringView("http") ? Kind::Insecure : Kind::Protocol, url);
 
         QNetworkRequest request(url);

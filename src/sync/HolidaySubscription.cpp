@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QHostAddress>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -75,17 +74,6 @@ QString networkFailure(QNetworkReply *reply, const QString &host)
 }
 
 } // namespace
-
-bool isLocalHost(const QString &host)
-{
-    QString name = host.toLower();
-    if (name.endsWith(QLatin1Char('.')))
-        name.chop(1);
-    if (name == QLatin1String("localhost") || name.endsWith(QLatin1String(".localhost")))
-        return true;
-    QHostAddress address;
-    return address.setAddress(name) && address.isLoopback();
-}
 
 QUrl subscriptionUrl(const QString &typed, QString *why)
 {

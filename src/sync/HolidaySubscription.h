@@ -6,6 +6,7 @@
 // the first frame. Its days lie under the user's own Data/Holidays.ini, which still wins.
 // No widget: the window shows the state.
 #include "calendar/RestDays.h"
+#include "sync/LocalHost.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -31,9 +32,6 @@ inline constexpr qint64 kHolidayRefreshSeconds = 7 * 24 * 3600;
 inline constexpr qint64 kHolidayRetrySeconds = 3600;
 // How long the fetch may go without any data.
 inline constexpr int kHolidayTimeoutMs = 30000;
-
-// localhost, 127.0.0.0/8 or ::1: the only hosts plain http may go to.
-bool isLocalHost(const QString &host);
 
 // The address fetched for what the user typed: webcal:// is https://, an address without a
 // scheme is https://, http:// only to this machine. Invalid, with *why in Chinese, otherwise.

@@ -207,6 +207,13 @@ private:
     bool removedOnServer(const QString &key);
     bool pushMemo(const TDM::OutboxEntry &entry);
     bool pushYearly(const TDM::OutboxEntry &entry);
+    // One write of a resource of ours. Sent: its state is kept and its outbox entry cleared.
+    // Again: it was deleted there while changed here, so *etag is cleared and it goes up again
+    // as a new resource. Refused: the client's failure says why. Failed: the notes could not
+    // record it.
+    enum class Put { Sent, Again, Refused, Failed };
+    Put put(const QString &key, const QString &href, const QByteArray &calendar, QByteArray *etag,
+            const TDM::OutboxEntry &sent);
     bool fetchOne(const QString &href, Resource *resource, bool *gone);
     bool dbFailed(const QString &error);
     bool serverFailed();
@@ -534,6 +541,30 @@ bool Round::pull()
     return true;
 }
 
+Round::Put Round::put(const QString &key, const QString &href, const QByteArray &calendar,
+                      QByteArray *etag, const TDM::OutboxEntry &sent)
+{
+    QByteArray newEtag;
+    if (m_client.put(m_calendar, href, calendar, *etag, &newEtag)) {
+        QString error;
+        const TDM::SyncState state{key, href, newEtag};
+        if (!m_dm.setSyncState(state, &error) || !m_dm.clearOutboxEntry(sent, &error)) {
+            dbFailed(error);
+            return Put::Failed;
+        }
+        m_states.insert(key, state);
+        m_keyOfPath.insert(pathKey(href), key);
+        ++m_result->sent;
+        return Put::Sent;
+    }
+    if (m_client.failure().kind == Failure::Kind::NotFound) {
+        // Deleted there while changed here: the change is kept, as a new resource.
+        etag->clear();
+        return Put::Again;
+    }
+    return Put::Refused;
+}
+
 bool Round::pushMemo(const TDM::OutboxEntry &entry)
 {
     const QString &key = entry.key;
@@ -574,23 +605,12 @@ bool Round::pushMemo(const TDM::OutboxEntry &entry)
     QByteArray document = stored;
     qint64 change = entry.change;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        QByteArray newEtag;
-        if (m_client.put(m_calendar, href, memoCalendar(key, document), etag, &newEtag)) {
-            const TDM::SyncState state{key, href, newEtag};
-            if (!m_dm.setSyncState(state, &error) || !m_dm.clearOutboxEntry({key, change}, &error))
-                return dbFailed(error);
-            m_states.insert(key, state);
-            m_keyOfPath.insert(pathKey(href), key);
-            ++m_result->sent;
-            return true;
-        }
-        const Failure::Kind kind = m_client.failure().kind;
-        if (kind == Failure::Kind::NotFound) {
-            // Deleted there while edited here: the edit is kept, as a new resource.
-            etag.clear();
+        const Put step = put(key, href, memoCalendar(key, document), &etag, {key, change});
+        if (step == Put::Sent || step == Put::Failed)
+            return step == Put::Sent;
+        if (step == Put::Again)
             continue;
-        }
-        if (kind != Failure::Kind::Precondition)
+        if (m_client.failure().kind != Failure::Kind::Precondition)
             return serverFailed();
         // Changed there since we last saw it, or made there for the same day.
         Resource resource;
@@ -650,21 +670,12 @@ bool Round::pushYearly(const TDM::OutboxEntry &entry)
     QByteArray etag = hasState ? known->etag : QByteArray();
     bool ruleAsDates = false;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        QByteArray newEtag;
-        if (m_client.put(m_calendar, href, yearlyCalendar(*day, ruleAsDates), etag, &newEtag)) {
-            const TDM::SyncState state{entry.key, href, newEtag};
-            if (!m_dm.setSyncState(state, &error) || !m_dm.clearOutboxEntry(entry, &error))
-                return dbFailed(error);
-            m_states.insert(entry.key, state);
-            m_keyOfPath.insert(pathKey(href), entry.key);
-            ++m_result->sent;
-            return true;
-        }
-        const Failure::Kind kind = m_client.failure().kind;
-        if (kind == Failure::Kind::NotFound) {
-            etag.clear();
+        const Put step = put(entry.key, href, yearlyCalendar(*day, ruleAsDates), &etag, entry);
+        if (step == Put::Sent || step == Put::Failed)
+            return step == Put::Sent;
+        if (step == Put::Again)
             continue;
-        }
+        const Failure::Kind kind = m_client.failure().kind;
         // Refused, or a server that breaks down on the rule (Xandikos answers 500).
         if ((kind == Failure::Kind::Protocol || kind == Failure::Kind::Server) && !ruleAsDates) {
             ruleAsDates = true;

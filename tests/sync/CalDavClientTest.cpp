@@ -2,6 +2,7 @@
 // answers real servers will not give on request, and a second client that reads what it wrote.
 #include "sync/CalDavClient.h"
 #include "support/TestSupport.h"
+#include "sync/LocalHost.h"
 #include "sync/SyncServers.h"
 
 #include <QElapsedTimer>
@@ -446,6 +447,30 @@ TEST(CalDavAccount, AServerNotRunningIsOffline)
     EXPECT_FALSE(client.discover(&calendars));
     EXPECT_EQ(client.failure().kind, Kind::Offline);
     EXPECT_EQ(client.failure().message, QStringLiteral("无法连接服务器“127.0.0.1”。"));
+}
+
+TEST(PlainHttp, GoesOnlyToThisMachine)
+{
+    // The host as QUrl gives it: lower case, an IPv6 address without its brackets.
+    const std::pair<const char *, bool> cases[] = {
+        {"localhost", true},
+        {"LOCALHOST", true},
+        {"localhost.", true},
+        {"cal.localhost", true},
+        {"127.0.0.1", true},
+        {"127.8.9.10", true},
+        {"::1", true},
+        {"localhost.example", false},
+        {"mylocalhost", false},
+        {"10.0.0.1", false},
+        {"192.168.1.2", false},
+        {"example.com", false},
+        {"::ffff:8.8.8.8", false},
+        {"", false},
+    };
+    for (const auto &[host, local] : cases)
+        EXPECT_EQ(sync::isLocalHost(QString::fromLatin1(host)), local) << host;
+    EXPECT_TRUE(sync::isLocalHost(QUrl(QStringLiteral("http://[::1]:5232/cal/")).host()));
 }
 
 } // namespace
