@@ -245,9 +245,9 @@ public:
     YearlyDayDialog *editYearlyDay(qint64 id);
     void N_YearlyDaysClick();
     void refreshYearlyMarks();
-    // "今天：妈妈生日（农历三月初八，第 60 年）" for the line under the calendar; empty on a day
-    // without one.
-    QString todaysYearlyNote() const;
+    // Today's and the chosen day's yearly days for the line under the calendar
+    // (YearlyDayList::noteText); empty when neither has one.
+    QString yearlyNote() const;
     QAction *N_YearlyDays = nullptr;
     QMenu *pmCalendarDay = nullptr;
     QAction *N_MemoYearlyDay = nullptr;

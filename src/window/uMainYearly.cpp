@@ -126,11 +126,9 @@ void TMainFrm::refreshYearlyMarks()
     ChnCalendar1->setYearlyDays(days);
 }
 
-QString TMainFrm::todaysYearlyNote() const
+QString TMainFrm::yearlyNote() const
 {
-    const QStringList texts = yearlyDays->textsOn(Clock::current().now().date());
-    return texts.isEmpty() ? QString()
-                           : QStringLiteral("今天：") + texts.join(QStringLiteral("、"));
+    return yearlyDays->noteText(Clock::current().now().date(), ChnCalendar1->DateTime().date());
 }
 
 } // namespace tevuna
