@@ -163,7 +163,8 @@ for scale in 1 2; do
   picked=$(sqlite3 "$TEVUNA_HOME/Data/UserData.db" "select name, lunar, month, day, leap from YearlyDay")
   [ "$picked" = "妈妈生日|1|3|8|0" ] || fail "the day picked in 添加…: $picked"
   echo "ok ($scale): 添加… stores the lunar month and day picked in its dialog"
-  xdotool key --window "$list" Escape
+  xdotool windowactivate --sync "$list" 2>/dev/null || true
+  xdotool key Escape
   window_gone "$program_pid" 每年的日子 || fail "Esc left the list open"
 
   # Shift+F10 on the grid (its focus from a click on the day) opens the day's menu.
