@@ -269,6 +269,15 @@ void TChnDayGrid::keyPressEvent(QKeyEvent *event)
     case Qt::Key_PageDown:
         next.ry() = 6;
         break;
+    case Qt::Key_F10:
+        // Shift+F10 is the menu key of keyboards without one; Qt turns only the menu key
+        // itself into a context menu event.
+        if (event->modifiers() == Qt::ShiftModifier) {
+            currentDayMenu();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+        return;
     default:
         QWidget::keyPressEvent(event);
         return;
@@ -320,10 +329,14 @@ void TChnDayGrid::contextMenuEvent(QContextMenuEvent *event)
 {
     // From the keyboard, the menu is the current day's, at that day.
     if (event->reason() == QContextMenuEvent::Keyboard)
-        m_host.gridContextMenu(mapToGlobal(cellRect(m_current.x(), m_current.y()).center()),
-                               m_current);
+        currentDayMenu();
     else
         m_host.gridContextMenu(event->globalPos(), cellAt(event->pos()));
+}
+
+void TChnDayGrid::currentDayMenu()
+{
+    m_host.gridContextMenu(mapToGlobal(cellRect(m_current.x(), m_current.y()).center()), m_current);
 }
 
 } // namespace tevuna

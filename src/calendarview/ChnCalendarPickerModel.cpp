@@ -123,7 +123,10 @@ bool ChnCalendarPickerModel::setDateTime(const QDateTime &x)
     m_cells[kYearGanZhi - 1].DayText = text(m_cal.YearGanZhiText);
     m_cells[kAnimalYear - 1].DayText = text(m_cal.AnimalText) + QStringLiteral("年");
 
-    const QString lunar = QStringLiteral(" 农历") + CnDate;
+    // The cell's short 闰六 would read 农历闰六初十 here; the line names the month in full, as
+    // the yearly days do (农历闰六月初十).
+    const QString lunar = QStringLiteral(" 农历") + CnMonth +
+                          (m_cal.leapMonth ? QStringLiteral("月") : QString()) + CnDay;
     m_selectedLine = chosen.year < kFirstYearWithoutEra
                          ? text(m_cal.EraText) + lunar
                          : date.toString(QStringLiteral("yyyy-MM-dd")) + lunar;

@@ -80,6 +80,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    // The current day's menu, at that day.
+    void currentDayMenu();
     // Asks the host, and moves only when it allows the move.
     bool requestMove(QPoint cell);
     void followPointer();

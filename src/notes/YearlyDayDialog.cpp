@@ -1,9 +1,12 @@
 #include "notes/YearlyDayDialog.h"
 
 #include "base/Clock.h"
+#include "calendar/ChnCalendarUse.h"
+#include "calendar/CnCalendar.h"
 #include "notes/YearlyDayList.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -14,6 +17,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimeEdit>
+#include <QVBoxLayout>
 
 namespace tevuna {
 
@@ -79,13 +83,35 @@ void YearlyDayDialog::build()
     (m_opened.lunar ? rbLunar : rbGregorian)->setChecked(true);
     // A day the engine has no lunar date for can only be kept by the Gregorian calendar.
     rbLunar->setEnabled(m_opened.lunar || yearly::fromDate(m_source, true).has_value());
+    // The day as opened in its own calendar, and the same date in the other one.
+    const bool lunar = m_opened.lunar;
+    m_picks[lunar] = {m_opened.month, m_opened.day, m_opened.leap};
+    if (const auto other = yearly::fromDate(m_source, !lunar))
+        m_picks[!lunar] = {other->month, other->day, other->leap};
+    // Made in the order they stand, which is the order Tab takes.
+    chkLeap = new QCheckBox(QStringLiteral("闰"), this);
+    chkLeap->setObjectName(QStringLiteral("chkLeap"));
+    chkLeap->setToolTip(QStringLiteral("闰月：不闰的年份在同一个月的这一天"));
+    cmbMonth = new QComboBox(this);
+    cmbMonth->setObjectName(QStringLiteral("cmbMonth"));
+    cmbDay = new QComboBox(this);
+    cmbDay->setObjectName(QStringLiteral("cmbDay"));
     lblDate = new QLabel(this);
     lblDate->setObjectName(QStringLiteral("lblDate"));
-    auto *dateRow = new QHBoxLayout;
-    dateRow->addWidget(rbLunar);
-    dateRow->addWidget(rbGregorian);
-    dateRow->addSpacing(8);
-    dateRow->addWidget(lblDate, 1);
+    auto *calendarRow = new QHBoxLayout;
+    calendarRow->addWidget(rbLunar);
+    calendarRow->addWidget(rbGregorian);
+    calendarRow->addStretch(1);
+    auto *pickRow = new QHBoxLayout;
+    pickRow->addWidget(chkLeap);
+    pickRow->addWidget(cmbMonth);
+    pickRow->addWidget(cmbDay);
+    pickRow->addSpacing(8);
+    pickRow->addWidget(lblDate, 1);
+    auto *dateRow = new QVBoxLayout;
+    dateRow->addLayout(calendarRow);
+    dateRow->addLayout(pickRow);
+    showPick(lunar, m_picks[lunar]);
 
     spnFirstYear = new QSpinBox(this);
     spnFirstYear->setObjectName(QStringLiteral("spnFirstYear"));
@@ -132,6 +158,17 @@ void YearlyDayDialog::build()
 
     connect(edtName, &QLineEdit::textChanged, this, &YearlyDayDialog::updateTexts);
     connect(rbLunar, &QRadioButton::toggled, this, &YearlyDayDialog::calendarChosen);
+    connect(cmbMonth, &QComboBox::currentIndexChanged, this, [this] {
+        if (m_showing)
+            return;
+        fillDays(); // a Gregorian month has its own number of days
+        updateTexts();
+    });
+    connect(cmbDay, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_showing)
+            updateTexts();
+    });
+    connect(chkLeap, &QCheckBox::toggled, this, &YearlyDayDialog::updateTexts);
     connect(spnFirstYear, &QSpinBox::valueChanged, this, [this] { updateTexts(); });
     // Typed by the user, not set on a switch of the calendar.
     connect(spnFirstYear, &QSpinBox::editingFinished, this, [this] { m_firstYearEdited = true; });
@@ -142,12 +179,75 @@ void YearlyDayDialog::build()
     edtName->setFocus();
 }
 
+void YearlyDayDialog::showPick(bool lunar, const Pick &pick)
+{
+    m_showing = true;
+    cmbMonth->clear();
+    for (int month = 1; month <= 12; ++month)
+        cmbMonth->addItem(lunar ? QString::fromStdString(calendar::LunarMonthText(month, false))
+                                : QStringLiteral("%1月").arg(month));
+    cmbMonth->setCurrentIndex(pick.month - 1);
+    chkLeap->setChecked(lunar && pick.leap);
+    chkLeap->setVisible(lunar);
+    cmbDay->clear();
+    fillDays();
+    cmbDay->setCurrentIndex(std::min(pick.day, cmbDay->count()) - 1);
+    m_showing = false;
+}
+
+void YearlyDayDialog::fillDays()
+{
+    const bool lunar = rbLunar->isChecked();
+    // 2000 has a 29 February, a day a Gregorian yearly day may be on.
+    const int days = lunar ? 30 : QDate(2000, cmbMonth->currentIndex() + 1, 1).daysInMonth();
+    if (cmbDay->count() == days)
+        return;
+    const int index = cmbDay->currentIndex();
+    const bool showing = std::exchange(m_showing, true);
+    cmbDay->clear();
+    for (int day = 1; day <= days; ++day)
+        cmbDay->addItem(lunar ? QString::fromStdString(calendar::LunarDayName(day))
+                              : QStringLiteral("%1日").arg(day));
+    cmbDay->setCurrentIndex(std::clamp(index, 0, days - 1));
+    m_showing = showing;
+}
+
+YearlyDayDialog::Pick YearlyDayDialog::shownPick() const
+{
+    return {cmbMonth->currentIndex() + 1, cmbDay->currentIndex() + 1,
+            chkLeap->isVisibleTo(this) && chkLeap->isChecked()};
+}
+
 void YearlyDayDialog::calendarChosen()
 {
+    const bool lunar = rbLunar->isChecked();
+    // The pickers still show the calendar left. A day picked there is carried over as the
+    // date it falls on near the date opened; an untouched one gives back the last pick.
+    const Pick left = shownPick();
+    if (left != m_picks[!lunar]) {
+        m_picks[!lunar] = left;
+        yearly::YearlyDay picked = m_opened;
+        picked.lunar = !lunar;
+        picked.month = left.month;
+        picked.day = left.day;
+        picked.leap = left.leap;
+        // Where it falls does not wait for the name.
+        picked.name = edtName->placeholderText();
+        const auto own = yearly::fromDate(m_source, !lunar);
+        auto falls = own ? yearly::occurrenceIn(picked, own->firstYear) : std::nullopt;
+        if (!falls)
+            falls = yearly::nextOccurrence(picked, today());
+        if (falls) {
+            m_source = falls->date;
+            if (const auto other = yearly::fromDate(m_source, lunar))
+                m_picks[lunar] = {other->month, other->day, other->leap};
+        }
+    }
+    showPick(lunar, m_picks[lunar]);
     // The first year follows the calendar (a day of 正月 is in the Gregorian year after its
     // lunar year) until the user sets it.
     if (!m_firstYearEdited) {
-        if (const auto other = yearly::fromDate(m_source, rbLunar->isChecked()))
+        if (const auto other = yearly::fromDate(m_source, lunar))
             spnFirstYear->setValue(other->firstYear);
     }
     updateTexts();
@@ -156,15 +256,11 @@ void YearlyDayDialog::calendarChosen()
 yearly::YearlyDay YearlyDayDialog::yearlyDay() const
 {
     yearly::YearlyDay day = m_opened;
-    const bool lunar = rbLunar->isChecked();
-    if (lunar != m_opened.lunar) {
-        if (const auto other = yearly::fromDate(m_source, lunar)) {
-            day.lunar = other->lunar;
-            day.month = other->month;
-            day.day = other->day;
-            day.leap = other->leap;
-        }
-    }
+    day.lunar = rbLunar->isChecked();
+    const Pick pick = shownPick();
+    day.month = pick.month;
+    day.day = pick.day;
+    day.leap = day.lunar && pick.leap;
     day.name = edtName->text().trimmed();
     day.firstYear = spnFirstYear->value();
     day.remindDaysBefore = cmbRemind->currentData().toInt();

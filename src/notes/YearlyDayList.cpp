@@ -78,4 +78,20 @@ QStringList YearlyDayList::textsOn(const QDate &date) const
     return texts;
 }
 
+QString YearlyDayList::noteText(const QDate &today, const QDate &chosen) const
+{
+    QStringList parts;
+    const QString separator = QStringLiteral("、");
+    if (const QStringList texts = textsOn(today); !texts.isEmpty())
+        parts << QStringLiteral("今天：") + texts.join(separator);
+    if (chosen.isValid() && chosen != today) {
+        if (const QStringList texts = textsOn(chosen); !texts.isEmpty()) {
+            const QString format = chosen.year() == today.year() ? QStringLiteral("M月d日")
+                                                                 : QStringLiteral("yyyy年M月d日");
+            parts << chosen.toString(format) + QStringLiteral("：") + texts.join(separator);
+        }
+    }
+    return parts.join(QStringLiteral("　"));
+}
+
 } // namespace tevuna

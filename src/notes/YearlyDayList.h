@@ -40,6 +40,10 @@ public:
     std::vector<Mark> marksBetween(const QDate &first, const QDate &last) const;
     // The texts of the day's occurrences on that date.
     QStringList textsOn(const QDate &date) const;
+    // The line under the calendar: today's days, then those of the chosen day when it is
+    // another: "今天：妈妈生日（…）　4月24日：结婚纪念日（…）" (the year too when it is not
+    // today's); empty when neither day has any.
+    QString noteText(const QDate &today, const QDate &chosen) const;
 
 signals:
     void changed();

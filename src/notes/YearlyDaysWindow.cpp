@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -152,7 +153,31 @@ YearlyDayDialog *YearlyDaysWindow::editSelected()
 
 YearlyDayDialog *YearlyDaysWindow::addNew()
 {
-    return openDialog(new YearlyDayDialog(m_list, Clock::current().now().date(), this));
+    const QDate day = newDay ? newDay() : QDate();
+    return openDialog(
+        new YearlyDayDialog(m_list, day.isValid() ? day : Clock::current().now().date(), this));
+}
+
+void YearlyDaysWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The first time, over the window it belongs to, as its dialogs open (a tool window is
+    // not placed by Qt, and the window manager puts it at the screen's edge); later where the
+    // user left it.
+    if (m_placed || !parentWidget())
+        return;
+    m_placed = true;
+    const QWidget *owner = parentWidget()->window();
+    QRect frame(QPoint(), frameSize());
+    frame.moveCenter(owner->geometry().center());
+    if (const QScreen *screen = owner->screen()) {
+        const QRect room = screen->availableGeometry();
+        frame.moveLeft(std::clamp(frame.left(), room.left(),
+                                  std::max(room.left(), room.right() - frame.width() + 1)));
+        frame.moveTop(std::clamp(frame.top(), room.top(),
+                                 std::max(room.top(), room.bottom() - frame.height() + 1)));
+    }
+    move(frame.topLeft());
 }
 
 void YearlyDaysWindow::deleteSelected()

@@ -28,8 +28,9 @@ public:
     void refresh();
     // The id of the selected row; 0 when none is selected.
     qint64 selectedId() const;
-    // The dialog for the selected day (null when none is selected), and for a new day on
-    // today; either is the window's child and deletes itself when closed.
+    // The dialog for the selected day (null when none is selected), and for a new day, on the
+    // day `newDay` gives (today without it); either is the window's child and deletes itself
+    // when closed.
     YearlyDayDialog *editSelected();
     YearlyDayDialog *addNew();
     // Deletes the selected day after `confirm` says yes.
@@ -38,6 +39,8 @@ public:
     // Asks the user before a day is deleted; tests answer themselves. Without it, nothing is
     // deleted.
     std::function<bool(const QString &)> confirm;
+    // The day a new yearly day starts on in its dialog: the calendar's chosen day.
+    std::function<QDate()> newDay;
 
     QTreeWidget *lstDays = nullptr;
     QLabel *lblEmpty = nullptr;
@@ -51,11 +54,15 @@ signals:
     // The user asked to see a day's next occurrence in the calendar.
     void dateChosen(const QDate &date);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     YearlyDayDialog *openDialog(YearlyDayDialog *dialog);
     void updateButtons();
 
     YearlyDayList &m_list;
+    bool m_placed = false;
 };
 
 } // namespace tevuna

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace tevuna {
 
@@ -49,20 +50,27 @@ void drawAt(QPainter &p, int x, int y, const QString &text)
 }
 
 // The memo's lines as they wrap in the rectangle's width (Chinese between any two characters,
-// Latin at spaces), a paragraph per line break; line breaks at the end add no line (Enter
-// after the last line is how people finish a memo, and a note counting them would promise
-// lines that are not there).
-QStringList wrappedLines(const QString &text, const QFont &font, int width)
+// Latin at spaces), a paragraph per line break, each with the number of its paragraph; line
+// breaks at the end add no line (Enter after the last line is how people finish a memo, and a
+// note counting them would promise lines that are not there).
+struct WrappedLine {
+    QString text;
+    qsizetype paragraph;
+};
+std::vector<WrappedLine> wrappedLines(const QString &text, const QFont &font, int width,
+                                      qsizetype *paragraphCount)
 {
     QStringList paragraphs = text.split(QLatin1Char('\n'));
     while (!paragraphs.isEmpty() && paragraphs.last().isEmpty())
         paragraphs.removeLast();
-    QStringList lines;
+    *paragraphCount = paragraphs.size();
+    std::vector<WrappedLine> lines;
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    for (const QString &paragraph : paragraphs) {
+    for (qsizetype i = 0; i < paragraphs.size(); ++i) {
+        const QString &paragraph = paragraphs[i];
         if (paragraph.isEmpty()) {
-            lines << QString();
+            lines.push_back({QString(), i});
             continue;
         }
         QTextLayout layout(paragraph, font);
@@ -70,10 +78,33 @@ QStringList wrappedLines(const QString &text, const QFont &font, int width)
         layout.beginLayout();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(width);
-            lines << paragraph.mid(line.textStart(), line.textLength());
+            lines.push_back({paragraph.mid(line.textStart(), line.textLength()), i});
         }
         layout.endLayout();
     }
+    return lines;
+}
+
+// The memo's lines in a rectangle of that width and of room for that many lines.
+QStringList memoLinesIn(const QString &text, const QFont &font, int width, int room)
+{
+    qsizetype paragraphs = 0;
+    const std::vector<WrappedLine> wrapped = wrappedLines(text, font, width, &paragraphs);
+    const auto fits = static_cast<std::size_t>(std::max(0, room));
+    QStringList lines;
+    if (wrapped.size() <= fits) {
+        for (const WrappedLine &line : wrapped)
+            lines << line.text;
+        return lines;
+    }
+    if (fits == 0)
+        return lines;
+    // The last line tells how many of the lines the user typed are not shown; one cut by the
+    // card's bottom counts among them, as its end is not to be seen.
+    const std::size_t shown = fits - 1;
+    for (std::size_t i = 0; i < shown; ++i)
+        lines << wrapped[i].text;
+    lines << QStringLiteral("……（还有 %1 行）").arg(paragraphs - wrapped[shown].paragraph);
     return lines;
 }
 
@@ -83,21 +114,22 @@ void drawMemoText(QPainter &p, const QRect &rect, const QString &text)
 {
     const QFontMetrics metrics = p.fontMetrics();
     const int lineHeight = metrics.height();
-    QStringList lines = wrappedLines(text, p.font(), rect.width());
-    const int room = std::max(0, (rect.height() + 1) / lineHeight);
-    if (lines.size() > room) {
-        const qsizetype shown = std::max(0, room - 1);
-        const qsizetype left = lines.size() - shown;
-        lines = lines.mid(0, shown);
-        if (room > 0)
-            lines << QStringLiteral("……（还有 %1 行）").arg(left);
-    }
+    const QStringList lines =
+        memoLinesIn(text, p.font(), rect.width(), (rect.height() + 1) / lineHeight);
     for (qsizetype i = 0; i < lines.size(); ++i)
         p.drawText(QPoint(rect.left(), rect.top() + int(i) * lineHeight + metrics.ascent()),
                    lines[i]);
 }
 
 } // namespace
+
+QStringList cardMemoLines(const QString &memo, int height)
+{
+    // Measured as on the card, whose picture is drawn in logical pixels.
+    const QImage card(1, 1, QImage::Format_RGB888);
+    const QFontMetrics metrics(cardFont(), &card);
+    return memoLinesIn(memo, cardFont(), kMemoRect.width(), (height + 1) / metrics.height());
+}
 
 QImage drawContentImage(const QStringList &memoLines, const QDate &date,
                         const QStringList &yearlyDays, qreal dpr)

@@ -14,6 +14,11 @@ namespace tevuna {
 // for the card ends with "……（还有 N 行）".
 QImage drawContentImage(const QStringList &memoLines, const QDate &contentDate,
                         const QStringList &yearlyDays = {}, qreal dpr = 1);
+// The memo (line breaks '\n') as the card shows it in that many logical pixels of height:
+// its lines wrapped to the card's width, as many as fit. A memo that runs past gives the last
+// line to "……（还有 N 行）", N counting the lines the user typed that are not wholly shown (a
+// line cut by the bottom among them), not the lines they wrap into.
+QStringList cardMemoLines(const QString &memo, int height);
 
 // The composition state of the notes on the desktop, kept for the life of the application.
 class TDeskBGSetFrm

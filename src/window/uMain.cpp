@@ -98,21 +98,28 @@ WindowSettings fitToScreens(WindowSettings s, const QList<QRect> &screens, QSize
 {
     if (screens.isEmpty())
         return s;
-    QRect all;
-    for (const QRect &screen : screens)
-        all |= screen;
-    s.width = std::clamp(s.width, minimum.width(), std::max(minimum.width(), all.width()));
-    s.height = std::clamp(s.height, minimum.height(), std::max(minimum.height(), all.height()));
-    // Enough of the top edge to take hold of.
-    const QRect grip(s.left, s.top, s.width, 40);
+    // The screen that shows most of the window; where none shows any, the first.
+    const QRect window(s.left, s.top, std::max(1, s.width), std::max(1, s.height));
+    const QRect *home = nullptr;
+    qint64 most = 0;
     for (const QRect &screen : screens) {
-        const QRect shown = screen.intersected(grip);
-        if (shown.width() >= std::min(100, s.width) && shown.height() >= 20)
-            return s;
+        const QRect shown = screen.intersected(window);
+        if (const qint64 area = qint64(shown.width()) * shown.height(); area > most) {
+            most = area;
+            home = &screen;
+        }
     }
-    const QRect first = screens.first();
-    s.left = first.left() + std::max(0, (first.width() - s.width) / 2);
-    s.top = first.top() + std::max(0, (first.height() - s.height) / 2);
+    const QRect room = home ? *home : screens.first();
+    s.width = std::clamp(s.width, minimum.width(), std::max(minimum.width(), room.width()));
+    s.height = std::clamp(s.height, minimum.height(), std::max(minimum.height(), room.height()));
+    if (!home) {
+        s.left = room.left() + std::max(0, (room.width() - s.width) / 2);
+        s.top = room.top() + std::max(0, (room.height() - s.height) / 2);
+        return s;
+    }
+    // Within that screen, moved no further than it takes: the same place where it fits.
+    s.left = std::clamp(s.left, room.left(), std::max(room.left(), room.right() + 1 - s.width));
+    s.top = std::clamp(s.top, room.top(), std::max(room.top(), room.bottom() + 1 - s.height));
     return s;
 }
 

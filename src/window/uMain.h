@@ -48,7 +48,10 @@ class YearlyDayDialog;
 class YearlyDayList;
 class YearlyDaysWindow;
 
-// Size, position and memo scheme index of the main window, as kept in Data/FormSize.ini.
+// Size, position and memo scheme index of the main window, as kept in Data/FormSize.ini: in
+// logical pixels, Qt's window coordinates, both when read and when written (the window's
+// layout is designed in them, so 750 x 500 is its design size at any scale; a file of a 100 %
+// session, where logical and device pixels are one, reads the same).
 struct WindowSettings {
     int memoSchemeIndex = 1;
     int width = 750;
@@ -65,9 +68,11 @@ WindowSettings defaultWindowSettings(QSize screen);
 // that is not a decimal integer.
 WindowSettings parseWindowSettings(const QStringList &lines);
 QStringList windowSettingsLines(const WindowSettings &settings);
-// A size larger than the screens together (a hand-edited file, another machine's) comes back
-// within them, and a window whose top edge, where it is dragged, would be on none of them
-// comes back onto the first. A window closed partly off the screens reopens there.
+// The window comes back wholly within the screen that shows most of it (onto the first,
+// centred, when none shows any): a size larger than that screen (a hand-edited file, another
+// machine's, a session at a larger scale) is cut to it, and a window partly off it moves in
+// just as far as it takes. Bounds of a session at another scale or with other monitors
+// cannot leave the window where the user cannot reach it.
 WindowSettings fitToScreens(WindowSettings settings, const QList<QRect> &screens, QSize minimum);
 
 // "今天是 2013年1月5日(六)"
@@ -243,9 +248,9 @@ public:
     YearlyDayDialog *editYearlyDay(qint64 id);
     void N_YearlyDaysClick();
     void refreshYearlyMarks();
-    // "今天：妈妈生日（农历三月初八，第 60 年）" for the line under the calendar; empty on a day
-    // without one.
-    QString todaysYearlyNote() const;
+    // Today's and the chosen day's yearly days for the line under the calendar
+    // (YearlyDayList::noteText); empty when neither has one.
+    QString yearlyNote() const;
     QAction *N_YearlyDays = nullptr;
     QMenu *pmCalendarDay = nullptr;
     QAction *N_MemoYearlyDay = nullptr;

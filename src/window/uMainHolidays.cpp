@@ -112,11 +112,16 @@ void TMainFrm::refreshRestNote()
     // A year after every schedule known shows no 休 or 班 at all: the user hears why, once, in
     // a quiet line, and where the schedule comes from.
     const int year = ChnCalendar1->DateTime().date().year();
-    const QString rest = year > m_restSchedule.lastKnownYear()
-                             ? QStringLiteral("%1 年放假安排未收录：选项→导入节假日日历").arg(year)
-                             : QString();
-    // Today's birthdays and anniversaries come first: they are the user's own.
-    const QString yearly = todaysYearlyNote();
+    // The subscription first (it keeps the coming years current by itself), by where it is in
+    // the options menu; an import of a file is the other way.
+    const QString rest =
+        year > m_restSchedule.lastKnownYear()
+            ? QStringLiteral("%1 年放假安排未收录：选项 ▸ 节假日 ▸ 订阅节假日日历…（也可导入）")
+                  .arg(year)
+            : QString();
+    // Today's and the chosen day's birthdays and anniversaries come first: they are the user's
+    // own.
+    const QString yearly = yearlyNote();
     // A subscription that could not be fetched says so here, never in a box.
     const QString subscription = holidaySubscription ? holidaySubscription->quietNote() : QString();
     QStringList parts;

@@ -5,6 +5,7 @@
 
 #include "base/Clock.h"
 #include "base/Reporter.h"
+#include "base/WindowPlace.h"
 #include "calendarview/ChnCalendarPicker.h"
 #include "notes/MemoBox.h"
 #include "notes/YearlyDayDialog.h"
@@ -105,10 +106,13 @@ void TMainFrm::N_YearlyDaysClick()
         connect(yearlyDaysWindow, &YearlyDaysWindow::dateChosen, this, [this](const QDate &date) {
             ChnCalendar1->setDateTime(QDateTime(date, ChnCalendar1->DateTime().time()));
         });
+        yearlyDaysWindow->newDay = [this] { return ChnCalendar1->DateTime().date(); };
     }
     // Today may have moved on since it was last shown.
     yearlyDaysWindow->refresh();
     yearlyDaysWindow->show();
+    // Its dialogs open over it from where the desktop really put it.
+    keepWindowPlaceTrue(yearlyDaysWindow);
     yearlyDaysWindow->raise();
     yearlyDaysWindow->activateWindow();
 }
@@ -126,11 +130,9 @@ void TMainFrm::refreshYearlyMarks()
     ChnCalendar1->setYearlyDays(days);
 }
 
-QString TMainFrm::todaysYearlyNote() const
+QString TMainFrm::yearlyNote() const
 {
-    const QStringList texts = yearlyDays->textsOn(Clock::current().now().date());
-    return texts.isEmpty() ? QString()
-                           : QStringLiteral("今天：") + texts.join(QStringLiteral("、"));
+    return yearlyDays->noteText(Clock::current().now().date(), ChnCalendar1->DateTime().date());
 }
 
 } // namespace tevuna

@@ -12,6 +12,7 @@
 #include <QHelpEvent>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QTest>
 #include <QToolTip>
 
 #include <gtest/gtest.h>
@@ -452,10 +453,19 @@ TEST(DayContextMenu, ARightClickOnADayAsksForItsMenuAndLeavesTheChosenDate)
     menuAt({1, 1}, QContextMenuEvent::Keyboard);
     ASSERT_EQ(asked.size(), 2);
     EXPECT_EQ(asked[1][0].toDate(), QDate(2026, 2, 20));
+    // Shift+F10 is the menu key too; F10 alone or with another modifier is not.
+    QTest::keyClick(grid, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_EQ(asked.size(), 3);
+    EXPECT_EQ(asked[2][0].toDate(), QDate(2026, 2, 20));
+    EXPECT_EQ(asked[2][1].toPoint(), grid->mapToGlobal(grid->cellRect(6, 3).center()))
+        << "at the chosen day (the 20th: row 3, column 6)";
+    QTest::keyClick(grid, Qt::Key_F10);
+    QTest::keyClick(grid, Qt::Key_F10, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(asked.size(), 3);
     // Without the title bar the grid's menu is the year menu, as before.
     w.setShowTitle(false);
     menuAt({5, 2}, QContextMenuEvent::Mouse);
-    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked.size(), 3);
 }
 
 } // namespace

@@ -329,6 +329,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ChosenLineCase{"Year1948", QDate(1948, 6, 1), "[近、现代]中华民国  民国37年 农历四月廿四"},
         ChosenLineCase{"Year1949", QDate(1949, 1, 1), "1949-01-01 农历腊月初三"},
+        // The month in full, as the yearly days name it, not the cell's short 闰六.
+        ChosenLineCase{"LeapMonth", QDate(2025, 8, 3), "2025-08-03 农历闰六月初十"},
         // The era of the Julian year 1, whose 1 January is the Gregorian 30 December 1 BC.
         ChosenLineCase{"Year1", julian(1, 1, 1), "[西汉]哀帝 刘欣 元寿2年 农历"}, // lunar 1 BC
         ChosenLineCase{"JulianYear1500", julian(1500, 2, 29), "[明]孝宗 朱祐樘 弘治13年 农历"},

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Menus and dialogs open where they were asked for, from the first click: the options menu at
 # its label, the colour dialog and the export dialog centred on the main window. On a fresh
-# folder at 1920 x 1080 and at 200 % with a saved position, under openbox, with real input; the
-# geometry is read back from the X server.
+# folder at 1920 x 1080 and at 200 % with a saved position, under openbox, with real input; and
+# a window kept at 100 % reopened at 200 % on the same screen. The geometry is read back from
+# the X server.
 set -euo pipefail
 program=$1
 source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
@@ -69,4 +70,19 @@ mkdir -p "$work/saved/Data"
 printf '1\r\n750\r\n500\r\n300\r\n200\r\n' >"$work/saved/Data/FormSize.ini"
 start_x_session openbox 3840x2160
 check_placement "saved position, 200 %"
+
+# Bounds a 100 % session kept on 1920 x 1080 (750 x 500 at 585,275, centred) come back wholly
+# on that screen at 200 %, where the window is twice as large in the screen's pixels.
+export TEVUNA_HOME="$work/scaled" QT_SCALE_FACTOR=2
+mkdir -p "$work/scaled/Data"
+printf '1\r\n750\r\n500\r\n585\r\n275\r\n' >"$work/scaled/Data/FormSize.ini"
+start_x_session openbox 1920x1080
+launch_program
+sleep 2
+read -r wx wy ww wh < <(geometry_of "$window")
+[ "$wx" -ge 0 ] && [ "$wy" -ge 0 ] && [ $((wx + ww)) -le 1920 ] && [ $((wy + wh)) -le 1080 ] ||
+  fail "a 100 % window opened at 200 % at $wx,$wy (${ww}x$wh), not within 1920x1080"
+[ "$ww" -eq 1500 ] && [ "$wh" -eq 1000 ] || fail "its size at 200 %: ${ww}x$wh"
+echo "ok: a window kept at 100 % opens wholly on the screen at 200 % ($wx,$wy ${ww}x$wh)"
+stop_x_session
 echo "placement real input: all checks passed"

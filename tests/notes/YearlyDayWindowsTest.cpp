@@ -8,6 +8,7 @@
 #include "notes/YearlyDayList.h"
 #include "notes/YearlyDaysWindow.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -120,6 +121,61 @@ TEST_F(YearlyDayWindows, AStoredDayIsChangedInPlaceAndKeepsItsDate)
     YearlyDay expected = eve;
     expected.name = QStringLiteral("爷爷的忌日");
     EXPECT_EQ(inDatabase().front(), expected);
+}
+
+// In December, 妈妈生日 on 农历三月初八 is picked in the dialog, not by paging back to April;
+// a leap month by 闰; a Gregorian day among the days its month has.
+TEST_F(YearlyDayWindows, TheDateIsPickedInEitherCalendar)
+{
+    YearlyDayDialog dialog(list, QDate(2026, 12, 14));
+    EXPECT_TRUE(dialog.rbLunar->isChecked());
+    EXPECT_EQ(dialog.cmbMonth->count(), 12);
+    EXPECT_EQ(dialog.cmbMonth->itemText(0), QStringLiteral("正月"));
+    EXPECT_EQ(dialog.cmbMonth->itemText(11), QStringLiteral("腊月"));
+    EXPECT_EQ(dialog.cmbDay->count(), 30);
+    EXPECT_EQ(dialog.cmbDay->itemText(29), QStringLiteral("三十"));
+    EXPECT_EQ(dialog.lblDate->text(), QStringLiteral("农历") + dialog.cmbMonth->currentText() +
+                                          dialog.cmbDay->currentText())
+        << "the day it was opened for";
+    dialog.edtName->setText(QStringLiteral("妈妈生日"));
+    dialog.cmbMonth->setCurrentIndex(2);
+    dialog.cmbDay->setCurrentIndex(7);
+    EXPECT_EQ(dialog.lblDate->text(), QStringLiteral("农历三月初八"));
+    EXPECT_EQ(dialog.lblNext->text(), QStringLiteral("下一次：2026年4月24日")) << "on 2026-04-20";
+    dialog.chkLeap->setChecked(true);
+    dialog.cmbMonth->setCurrentIndex(5);
+    dialog.cmbDay->setCurrentIndex(9);
+    EXPECT_EQ(dialog.lblDate->text(), QStringLiteral("农历闰六月初十"));
+    const YearlyDay leap = dialog.yearlyDay();
+    EXPECT_TRUE(leap.lunar && leap.leap && leap.month == 6 && leap.day == 10);
+
+    // To the Gregorian calendar: the date where that day falls; no 闰 there.
+    dialog.rbGregorian->click();
+    EXPECT_FALSE(dialog.chkLeap->isVisibleTo(&dialog));
+    EXPECT_FALSE(dialog.yearlyDay().leap);
+    EXPECT_EQ(dialog.cmbMonth->itemText(0), QStringLiteral("1月"));
+    EXPECT_EQ(dialog.cmbMonth->currentText(), QStringLiteral("7月"))
+        << "六月初十 of 2026, a year without 闰六月";
+    dialog.cmbMonth->setCurrentIndex(0);
+    dialog.cmbDay->setCurrentIndex(30);
+    EXPECT_EQ(dialog.lblDate->text(), QStringLiteral("1月31日"));
+    dialog.cmbMonth->setCurrentIndex(1);
+    EXPECT_EQ(dialog.cmbDay->count(), 29) << "29 February is a day to keep";
+    EXPECT_EQ(dialog.lblDate->text(), QStringLiteral("2月29日"));
+    dialog.cmbMonth->setCurrentIndex(3);
+    EXPECT_EQ(dialog.cmbDay->count(), 30);
+    dialog.cmbDay->setCurrentIndex(23);
+    EXPECT_EQ(dialog.lblDate->text(), QStringLiteral("4月24日"));
+    // Back to the lunar calendar: 24 April 2026 is 三月初八.
+    dialog.rbLunar->click();
+    EXPECT_EQ(dialog.lblDate->text(), QStringLiteral("农历三月初八"));
+    dialog.btnOK->click();
+    ASSERT_EQ(inDatabase().size(), 1u);
+    const YearlyDay day = inDatabase().front();
+    EXPECT_TRUE(day.lunar);
+    EXPECT_EQ(day.month, 3);
+    EXPECT_EQ(day.day, 8);
+    EXPECT_FALSE(day.leap);
 }
 
 TEST_F(YearlyDayWindows, ADayThatCannotBeStoredKeepsTheDialogOpenAndSaysWhy)

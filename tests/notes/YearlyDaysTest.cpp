@@ -201,6 +201,43 @@ TEST_F(YearlyDaysStore, DaysAreStoredChangedAndRemovedWithTheirReminderRecord)
     EXPECT_EQ(changed.count(), 4);
 }
 
+// The line under the calendar names the chosen day's days besides today's, whichever day
+// the user is on.
+TEST_F(YearlyDaysStore, TheCalendarsLineNamesTodaysAndTheChosenDaysDays)
+{
+    YearlyDayList list(dm);
+    YearlyDay mother = lunarDay(3, 8, false, 1966); // 2026-04-24
+    mother.name = QStringLiteral("妈妈生日");
+    ASSERT_TRUE(list.save(&mother));
+    YearlyDay wedding = gregorianDay(10, 1, 2000);
+    wedding.name = QStringLiteral("结婚纪念日");
+    ASSERT_TRUE(list.save(&wedding));
+    const QString motherText = QStringLiteral("妈妈生日（农历三月初八，第 60 年）");
+    const QString weddingText = QStringLiteral("结婚纪念日（10月1日，第 26 年）");
+    const struct {
+        const char *name;
+        QDate today, chosen;
+        QString note;
+    } cases[] = {
+        {"the chosen day's",
+         {2026, 4, 20},
+         {2026, 4, 24},
+         QStringLiteral("4月24日：") + motherText},
+        {"today's, chosen", {2026, 4, 24}, {2026, 4, 24}, QStringLiteral("今天：") + motherText},
+        {"today's and the chosen day's",
+         {2026, 4, 24},
+         {2026, 10, 1},
+         QStringLiteral("今天：%1　10月1日：%2").arg(motherText, weddingText)},
+        {"another year's",
+         {2025, 12, 14},
+         {2026, 10, 1},
+         QStringLiteral("2026年10月1日：") + weddingText},
+        {"neither", {2026, 4, 20}, {2026, 4, 21}, QString()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(list.noteText(c.today, c.chosen), c.note) << c.name;
+}
+
 // A notes database as an earlier version made it: only the memo table.
 void writeEarlierDatabase(const QString &path)
 {

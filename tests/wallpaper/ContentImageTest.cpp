@@ -187,3 +187,60 @@ TEST(ContentImage, RenderWritesTheSame24BitBmpForTheSameInputs)
 }
 
 } // namespace
+
+// The note at the end of a long memo counts the lines the user typed that are not shown, not
+// the screen lines they wrap into: a line cut by the bottom of the card counts among them.
+TEST(ContentImage, TheNoteCountsTheTypedLinesNotShown)
+{
+    // Long enough to wrap onto a second line of the card, short enough for two.
+    const QString longLine = QStringLiteral("今天下午三点和同事在会议室讨论下个月的计划安排");
+    const int roomy = 10000;
+    ASSERT_EQ(cardMemoLines(longLine, roomy).size(), 2);
+    const auto typed = [](int count, const QString &line) {
+        QStringList lines;
+        for (int i = 1; i <= count; ++i)
+            lines << QStringLiteral("%1 %2").arg(i).arg(line);
+        return lines.join(QLatin1Char('\n'));
+    };
+    // The memo's own height on a card without yearly days: the lines it has room for.
+    const int height = 230;
+    const int room = int(cardMemoLines(typed(60, QStringLiteral("短")), height).size());
+    ASSERT_GE(room, 9) << "the rectangle holds about a dozen lines";
+    const struct {
+        const char *name;
+        QString memo;
+        QString note;
+    } cases[] = {
+        {"short lines", typed(60, QStringLiteral("短")),
+         QStringLiteral("……（还有 %1 行）").arg(60 - (room - 1))},
+        // (room - 1) screen lines hold (room - 1) / 2 typed lines whole; an odd count shows the
+        // next one's first half, which is not shown.
+        {"wrapped lines", typed(60, longLine),
+         QStringLiteral("……（还有 %1 行）").arg(60 - (room - 1) / 2)},
+        {"empty lines count",
+         typed(1, QStringLiteral("开头")) + QString(70, QLatin1Char('\n')) + QStringLiteral("末尾"),
+         QStringLiteral("……（还有 %1 行）").arg(71 - (room - 1))},
+        {"line breaks at the end do not",
+         typed(60, QStringLiteral("短")) + QStringLiteral("\n\n\n"),
+         QStringLiteral("……（还有 %1 行）").arg(60 - (room - 1))},
+    };
+    for (const auto &c : cases) {
+        const QStringList shown = cardMemoLines(c.memo, height);
+        ASSERT_EQ(shown.size(), room) << c.name;
+        EXPECT_EQ(shown.last(), c.note) << c.name;
+    }
+    // A memo that fits is shown whole, without a note.
+    EXPECT_EQ(cardMemoLines(typed(room, QStringLiteral("短")), height).size(), room);
+    EXPECT_FALSE(cardMemoLines(typed(room, QStringLiteral("短")), height)
+                     .last()
+                     .startsWith(QStringLiteral("……")));
+
+    // What the card shows: the wrapped memo of 60 lines ends as the same memo cut to what the
+    // note leaves room for, with the note as its last line.
+    const QDate day(2024, 6, 15);
+    const QStringList onCard = cardMemoLines(typed(60, longLine), 230);
+    EXPECT_EQ(drawContentImage({typed(60, longLine)}, day),
+              drawContentImage({onCard.join(QLatin1Char('\n'))}, day));
+    EXPECT_TRUE(onCard.last().startsWith(QStringLiteral("……（还有 5")))
+        << onCard.last().toStdString();
+}

@@ -147,7 +147,8 @@ TEST_F(CalendarMarks, AYearWithoutAScheduleSaysSoQuietly)
     EXPECT_EQ(w->ChnCalendar1->note(), QString());
     w->ChnCalendar1->setDateTime(QDateTime(QDate(next, 1, 1), QTime(12, 0)));
     EXPECT_EQ(w->ChnCalendar1->note(),
-              QStringLiteral("%1 年放假安排未收录：选项→导入节假日日历").arg(next));
+              QStringLiteral("%1 年放假安排未收录：选项 ▸ 节假日 ▸ 订阅节假日日历…（也可导入）")
+                  .arg(next));
     auto *note = w->ChnCalendar1->findChild<QLabel *>(QStringLiteral("lblNote"));
     ASSERT_NE(note, nullptr);
     EXPECT_TRUE(note->isVisible());

@@ -153,10 +153,12 @@ INSTANTIATE_TEST_SUITE_P(Indexes, MemoScheme,
                                            SchemeCase{"4", kDesign}, SchemeCase{"5", kDesign},
                                            SchemeCase{"0", kDesign}, SchemeCase{"-1", kDesign}));
 
-TEST(WindowBounds, ComeBackWithinTheScreensAndStayPartlyOffWhereClosed)
+TEST(WindowBounds, ComeBackWhollyWithinTheScreenThatShowsMostOfThem)
 {
     const QList<QRect> one{QRect(0, 0, 1920, 1040)};
     const QList<QRect> two{QRect(0, 0, 1920, 1040), QRect(1920, 0, 2560, 1400)};
+    // 1920 x 1080 at 200 %: Qt's logical pixels, the units of the file.
+    const QList<QRect> doubled{QRect(0, 0, 960, 540)};
     const QSize minimum(400, 300);
     const struct {
         const char *name;
@@ -165,14 +167,17 @@ TEST(WindowBounds, ComeBackWithinTheScreensAndStayPartlyOffWhereClosed)
         QRect expected;
     } cases[] = {
         {"as closed", one, {1, 750, 500, 137, 119}, QRect(137, 119, 750, 500)},
-        {"partly off to the right", one, {1, 750, 500, 1700, 600}, QRect(1700, 600, 750, 500)},
-        {"partly off the top's left", one, {1, 750, 500, -600, 10}, QRect(-600, 10, 750, 500)},
+        {"partly off to the right", one, {1, 750, 500, 1700, 600}, QRect(1170, 540, 750, 500)},
+        {"partly off the top's left", one, {1, 750, 500, -600, 10}, QRect(0, 10, 750, 500)},
         {"huge", one, {1, 100000, 100000, 0, 0}, QRect(0, 0, 1920, 1040)},
         {"tiny", one, {1, 5, -3, 10, 10}, QRect(10, 10, 400, 300)},
         {"wholly off", one, {1, 750, 500, 5000, 4000}, QRect(585, 270, 750, 500)},
-        {"above the screen", one, {1, 750, 500, 100, -480}, QRect(585, 270, 750, 500)},
+        {"above the screen", one, {1, 750, 500, 100, -480}, QRect(100, 0, 750, 500)},
         {"on the second monitor", two, {1, 750, 500, 3000, 900}, QRect(3000, 900, 750, 500)},
-        {"across both", two, {1, 100000, 100000, 0, 0}, QRect(0, 0, 4480, 1400)},
+        {"over the monitors' edge", two, {1, 750, 500, 1500, 100}, QRect(1170, 100, 750, 500)},
+        {"across both", two, {1, 100000, 100000, 0, 0}, QRect(1920, 0, 2560, 1400)},
+        {"a 100 % session at 200 %", doubled, {1, 750, 500, 585, 275}, QRect(210, 40, 750, 500)},
+        {"larger than the scaled screen", doubled, {1, 1500, 1000, 0, 0}, QRect(0, 0, 960, 540)},
     };
     for (const auto &c : cases) {
         const WindowSettings s = fitToScreens(c.file, c.screens, minimum);
@@ -270,7 +275,7 @@ TEST_F(MainWindow, ExitSavesTheMemoAndTheCloseImageTheBoundsToo)
     end.movePosition(QTextCursor::End);
     w->rdtAbc->setTextCursor(end);
     w->rdtAbc->insertAtCaret(QStringLiteral("，带水"));
-    // Partly off the screen: kept exactly (only a size beyond the screen is brought back).
+    // Partly off the screen: kept exactly in the file, and reopened wholly on the screen.
     w->setGeometry(-120, 50, 760, 540);
     // Through the chrome: hover shows the highlight, a click on it closes with saving.
     QMouseEvent move(QEvent::MouseMove, QPointF(5, 5),
@@ -286,7 +291,7 @@ TEST_F(MainWindow, ExitSavesTheMemoAndTheCloseImageTheBoundsToo)
     w = start();
     w->show();
     EXPECT_EQ(w->rdtAbc->toPlainText(), QStringLiteral("周六 爬山，带水"));
-    EXPECT_EQ(w->geometry(), QRect(-120, 50, 760, 540));
+    EXPECT_EQ(w->geometry(), QRect(0, 50, 760, 540));
 }
 
 TEST_F(MainWindow, TimerSavesOnlyWithASchemeIndexAndLoadedContent)

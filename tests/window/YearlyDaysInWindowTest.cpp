@@ -130,6 +130,12 @@ TEST_F(YearlyDaysInWindow, ADayAddedFromItsMenuIsMarkedNamedAndOnTheCard)
     nextYear += marked();
     ASSERT_EQ(nextYear.size(), 1);
     EXPECT_TRUE(nextYear[0].contains(QStringLiteral("第 1 年"))) << nextYear[0].toStdString();
+    // On that day, the line under the calendar names it too, not only today's days.
+    const QDate nextDate = QDate::fromString(nextYear[0].left(10), QStringLiteral("yyyy-MM-dd"));
+    w->ChnCalendar1->setDateTime(QDateTime(nextDate, QTime(0, 0)));
+    EXPECT_TRUE(w->ChnCalendar1->note().contains(
+        nextDate.toString(QStringLiteral("　yyyy年M月d日：妈妈生日（农历腊月"))))
+        << w->ChnCalendar1->note().toStdString();
 
     // The card of the day (as `tevuna --apply` draws it) lists it above the memo in its colour.
     w->ChnCalendar1->setDateTime(QDateTime(QDate(2026, 2, 10), QTime(0, 0)));
@@ -167,8 +173,18 @@ TEST_F(YearlyDaysInWindow, TheMemoBoxsMenuAndTheOptionsMenuReachTheDialogAndTheL
     EXPECT_EQ(list->text(), QStringLiteral("每年的日子…"));
     list->trigger();
     ASSERT_TRUE(w->yearlyDaysWindow && w->yearlyDaysWindow->isVisible());
+    // Over the main window, as its dialogs open, not at the screen's edge.
+    const QPoint offset =
+        w->yearlyDaysWindow->frameGeometry().center() - w->frameGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 4) << offset.x() << "," << offset.y();
     QTreeWidget *rows = w->yearlyDaysWindow->lstDays;
     ASSERT_EQ(rows->topLevelItemCount(), 1);
+    // 添加… starts on the calendar's chosen day, which the user may change in the dialog.
+    w->ChnCalendar1->setDateTime(QDateTime(QDate(2026, 4, 24), QTime(0, 0)));
+    YearlyDayDialog *added = w->yearlyDaysWindow->addNew();
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->lblDate->text(), QStringLiteral("农历三月初八"));
+    added->close();
     // A click on the row shows its next occurrence.
     w->ChnCalendar1->setDateTime(QDateTime(QDate(2026, 2, 10), QTime(0, 0)));
     emit rows->itemClicked(rows->topLevelItem(0), 0);
