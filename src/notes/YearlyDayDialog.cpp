@@ -155,6 +155,9 @@ void YearlyDayDialog::build()
     form->addRow(QStringLiteral("从哪一年算起"), yearRow);
     form->addRow(QStringLiteral("提醒"), remindRow);
     form->addRow(btnBox);
+    // Nothing in it grows: a fixed size, so no window manager offers to resize it (openbox draws
+    // a resize handle under the buttons otherwise).
+    form->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(edtName, &QLineEdit::textChanged, this, &YearlyDayDialog::updateTexts);
     connect(rbLunar, &QRadioButton::toggled, this, &YearlyDayDialog::calendarChosen);

@@ -62,6 +62,9 @@ HolidaySubscriptionDialog::HolidaySubscriptionDialog(HolidaySubscription &subscr
     layout->addLayout(addressRow);
     layout->addWidget(lblState);
     layout->addLayout(buttons);
+    // Nothing in it grows: a fixed size, so no window manager offers to resize it (openbox draws
+    // a resize handle under the buttons otherwise). It follows its state line as it changes.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(btnSubscribe, &QPushButton::clicked, this,
             &HolidaySubscriptionDialog::btnSubscribeClick);

@@ -107,7 +107,10 @@ SyncAccountDialog::SyncAccountDialog(TDM &dm, const sync::Settings &current,
     form->addRow(QStringLiteral("日历："), calendarRow);
     form->addRow(lblSyncAccountState);
     form->addRow(buttons);
-    setMinimumWidth(420);
+    // Nothing in it grows: a fixed size, so no window manager offers to resize it (openbox draws
+    // a resize handle under the buttons otherwise). It follows its texts as they change.
+    form->setSizeConstraint(QLayout::SetFixedSize);
+    edtSyncServer->setMinimumWidth(320);
 
     connect(btnSyncConnect, &QPushButton::clicked, this, &SyncAccountDialog::btnSyncConnectClick);
     connect(btnSyncSave, &QPushButton::clicked, this, &SyncAccountDialog::btnSyncSaveClick);

@@ -5,7 +5,12 @@
 #include "base/ImageLabel.h"
 #include "calendarview/ChnCalendarPicker.h"
 #include "notes/MemoBox.h"
+#include "notes/YearlyDayDialog.h"
 #include "support/TestSupport.h"
+#include "window/HolidaySubscriptionDialog.h"
+#include "window/SyncAccountDialog.h"
+#include "window/WindowHolidaySubscription.h"
+#include "window/WindowSync.h"
 #include "window/uMain.h"
 
 #include <QApplication>
@@ -507,6 +512,32 @@ TEST(OptionsMenu, HoldsItsItemsInOrderWithTheAddedFeaturesInGroups)
     EXPECT_EQ(itemsOf(win.w->N_SettingsMenu),
               (QStringList{"N_DailyApply=每天自动更新桌面", "N_RemindAtLogin=登录时提醒每年的日子",
                            "N_Sync_=-", "N_Sync=同步…"}));
+}
+
+TEST(Dialogs, WithNothingToGrowHaveAFixedSizeThatHoldsTheirTexts)
+{
+    // A dialog the desktop may resize gets a resize handle from some window managers (openbox
+    // draws it as a strip under the buttons), though nothing in it would grow.
+    Window win;
+    const std::pair<const char *, QDialog *> dialogs[] = {
+        {"subscription", win.w->holidaySubscription->N_SubscribeHolidaysClick()},
+        {"sync", win.w->windowSync->N_SyncClick()},
+        {"yearly day", win.w->addYearlyDay(QDate(2013, 1, 5))},
+    };
+    for (const auto &[name, dialog] : dialogs) {
+        ASSERT_NE(dialog, nullptr) << name;
+        QTRY_VERIFY(dialog->isVisible());
+        EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize()) << name;
+        EXPECT_EQ(dialog->size(), dialog->sizeHint()) << name;
+        // Every line of its texts shows whole.
+        for (const QLabel *label : dialog->findChildren<QLabel *>()) {
+            if (!label->isVisible() || !label->wordWrap())
+                continue;
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                << name << ": " << label->text().toStdString();
+        }
+        dialog->close();
+    }
 }
 
 TEST(OptionsMenu, DropsFromTheLabelsLowerLeftCornerThenAlsoOpensOnARightClick)
