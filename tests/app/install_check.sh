@@ -10,6 +10,9 @@ for f in bin/tevuna share/applications/tevuna.desktop share/metainfo/tevuna.meta
   [ -s "$prefix/$f" ] || { echo "missing after install: $f" >&2; exit 1; }
 done
 [ -x "$prefix/bin/tevuna" ] || { echo "bin/tevuna is not executable" >&2; exit 1; }
+# The resident reminders, where the program looks for them beside its own folder.
+[ -x "$prefix/libexec/tevuna/tevuna-remind" ] ||
+  { echo "libexec/tevuna/tevuna-remind is missing or not executable" >&2; exit 1; }
 grep -qx 'Exec=tevuna' "$prefix/share/applications/tevuna.desktop"
 grep -qx 'Icon=tevuna' "$prefix/share/applications/tevuna.desktop"
 if command -v desktop-file-validate >/dev/null; then
