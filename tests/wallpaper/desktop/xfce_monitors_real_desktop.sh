@@ -26,11 +26,8 @@ shoot_monitor() { # name file
   import -window root -crop "$rect" +repage "$2"
 }
 
-# No icons on the desktop: the pictures are compared pixel for pixel.
-xfconf-query -c xfce4-desktop -p /desktop-icons/style -n -t int -s 0
-xfwm4 >"$work/xfwm4.log" 2>&1 &
-xfdesktop --disable-wm-check >"$work/xfdesktop.log" 2>&1 &
-# xfdesktop is up once its desktop window spans both monitors.
+start_xfdesktop DUMMY0 DUMMY1
+# Its desktop window spans both monitors.
 desktop_width() {
   local window
   for window in $(xdotool search --class xfdesktop 2>/dev/null); do
