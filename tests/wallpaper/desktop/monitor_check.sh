@@ -65,87 +65,10 @@ check_listed_monitors() { # expected-lines command...
 }
 
 # Runs the calling script again on an X server of two monitors, 1920 x 1080 (DUMMY0, the
-# primary) and 1280 x 1024 (DUMMY1) to its right, inside a session bus of its own, as
-# private_x_session does with Xvfb; skips (77) when a program is missing or the server cannot
-# start here. Xvfb offers a single RandR monitor, so this is Xorg's dummy driver, whose
-# outputs DUMMY1… count as connected once given a mode: Qt and GTK then see two screens
-# named after the outputs. Inside, it returns at once.
+# primary) and 1280 x 1024 (DUMMY1) to its right (screen_check.sh's Xorg of two monitors),
+# inside a session bus of its own, as private_x_session does; Qt and GTK see two screens named
+# after the outputs. Inside, it returns at once.
 private_two_monitor_x_session() { # script args... -- programs...
-  [ "${TEVUNA_DESKTOP_INSIDE:-}" = 1 ] && return 0
-  local args=() program
-  while [ "$1" != -- ]; do args+=("$1"); shift; done
-  shift
-  for program in dbus-run-session import xrandr "$@"; do
-    command -v "$program" >/dev/null || { echo "SKIP: $program is not installed"; exit 77; }
-  done
-  local xorg=/usr/lib/xorg/Xorg
-  [ -x "$xorg" ] && [ -e /usr/lib/xorg/modules/drivers/dummy_drv.so ] ||
-    { echo "SKIP: Xorg's dummy driver is not installed"; exit 77; }
-  local work status=0 server display
-  work=$(mktemp -d /tmp/tevuna-desktop.XXXXXX)
-  mkdir -p "$work/home" && mkdir -m 700 "$work/runtime"
-  cat >"$work/xorg.conf" <<'CONF'
-Section "ServerFlags"
-  Option "AutoAddDevices" "false"
-  Option "AutoEnableDevices" "false"
-EndSection
-Section "Device"
-  Identifier "dummy"
-  Driver "dummy"
-  VideoRam 65536
-EndSection
-Section "Monitor"
-  Identifier "monitor"
-  HorizSync 5.0 - 1000.0
-  VertRefresh 5.0 - 200.0
-EndSection
-Section "Screen"
-  Identifier "screen"
-  Device "dummy"
-  Monitor "monitor"
-  DefaultDepth 24
-  SubSection "Display"
-    Depth 24
-    Virtual 3200 1080
-  EndSubSection
-EndSection
-CONF
-  # Xorg itself, not its wrapper, takes a configuration file from anywhere; it picks a free
-  # display and writes its number, once it accepts clients, to the pipe.
-  exec {display_pipe}<> <(:)
-  "$xorg" -config "$work/xorg.conf" -logfile "$work/Xorg.log" -displayfd "$display_pipe" \
-    -noreset -nolisten tcp -novtswitch -sharevts >"$work/Xorg.out" 2>&1 &
-  server=$!
-  if ! read -r -t 30 display <&"$display_pipe"; then
-    echo "SKIP: Xorg with the dummy driver does not start here:"; tail -5 "$work/Xorg.log"
-    kill "$server" 2>/dev/null || true
-    rm -rf "$work"
-    exit 77
-  fi
-  exec {display_pipe}<&-
-  # The modes: the same timings as a real 1920 x 1080 and 1280 x 1024 monitor. The driver
-  # calls an output connected when asked after it got its mode: GTK reads the state without
-  # asking, so the last plain query makes it current (else xfdesktop sees one monitor).
-  export DISPLAY=:$display
-  xrandr --newmode tevuna-1920x1080 148.50 1920 2008 2052 2200 1080 1084 1089 1125 +hsync +vsync &&
-    xrandr --newmode tevuna-1280x1024 108.00 1280 1328 1440 1688 1024 1025 1028 1066 +hsync +vsync &&
-    xrandr --addmode DUMMY0 tevuna-1920x1080 && xrandr --addmode DUMMY1 tevuna-1280x1024 &&
-    xrandr --fb 3200x1080 --output DUMMY0 --mode tevuna-1920x1080 --pos 0x0 --primary \
-      --output DUMMY1 --mode tevuna-1280x1024 --pos 1920x0 &&
-    xrandr >/dev/null ||
-    { echo "FAIL: the dummy driver's outputs cannot be set up"; status=1; }
-  if [ "$status" -eq 0 ]; then
-    TEVUNA_DESKTOP_INSIDE=1 WORK=$work HOME=$work/home XDG_CONFIG_HOME=$work/home/.config \
-      XDG_CACHE_HOME=$work/home/.cache XDG_RUNTIME_DIR=$work/runtime \
-      dbus-run-session -- bash "${args[@]}" || status=$?
-  fi
-  local environ
-  for environ in /proc/[0-9]*/environ; do
-    grep -qzx "WORK=$work" "$environ" 2>/dev/null &&
-      kill "$(basename "$(dirname "$environ")")" 2>/dev/null || true
-  done
-  kill "$server" 2>/dev/null || true
-  wait "$server" 2>/dev/null || true
-  rm -rf "$work"
-  exit $status
+  MONITORS="DUMMY0:1920x1080+0+0 DUMMY1:1280x1024+1920+0"
+  TWO_MONITORS=1 private_x_session "$@"
 }

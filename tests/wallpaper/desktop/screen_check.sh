@@ -12,7 +12,9 @@ private_x_session() { # script args... -- programs...
   local args=() program
   while [ "$1" != -- ]; do args+=("$1"); shift; done
   shift
-  for program in xvfb-run dbus-run-session import "$@"; do
+  local needs=(xvfb-run)
+  [ -z "${TWO_MONITORS:-}" ] || needs=(xrandr)
+  for program in "${needs[@]}" dbus-run-session import "$@"; do
     command -v "$program" >/dev/null || { echo "SKIP: $program is not installed"; exit 77; }
   done
   local work status=0
@@ -110,7 +112,11 @@ CONF
       "$w" $((w + 20)) $((w + 70)) $((w + 120)) "$h" $((h + 3)) $((h + 8)) $((h + 20)) &&
       xrandr --addmode "$name" "tevuna-$name" || return 1
   done
-  lay_out_monitors
+  lay_out_monitors || return 1
+  # The driver calls an output connected when asked after it got its mode: GTK reads the
+  # state without asking, so a last plain query makes it current (else xfdesktop sees one
+  # monitor).
+  xrandr >/dev/null
 }
 
 # The outputs side by side as MONITORS says. Again after a desktop that arranges the
