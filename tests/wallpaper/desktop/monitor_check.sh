@@ -1,6 +1,7 @@
 # Sourced by the real-desktop tests after screen_check.sh: one picture per monitor, each
 # judged on its own monitor. The caller defines shoot_monitor NAME FILE (a screenshot of that
-# monitor alone, at its real pixels) and picture_owner where the desktop runs as another user.
+# monitor alone, at its real pixels; desktop_on_two_monitors below defines it) and
+# picture_owner where the desktop runs as another user.
 
 # A picture of random pixels of the monitor's real size: shown scaled, shifted or cropped by
 # even one pixel, it no longer matches the screen.
@@ -64,11 +65,32 @@ check_listed_monitors() { # expected-lines command...
   fi
 }
 
-# Runs the calling script again on an X server of two monitors, 1920 x 1080 (DUMMY0, the
-# primary) and 1280 x 1024 (DUMMY1) to its right (screen_check.sh's Xorg of two monitors),
-# inside a session bus of its own, as private_x_session does; Qt and GTK see two screens named
-# after the outputs. Inside, it returns at once.
-private_two_monitor_x_session() { # script args... -- programs...
+# The opening of the tests of a desktop on two monitors of different sizes: 1920 x 1080
+# (DUMMY0, the primary) and 1280 x 1024 (DUMMY1) to its right, on screen_check.sh's Xorg of
+# two monitors, whose outputs Qt and GTK see as two screens named after them. Runs the calling
+# script again there, inside a session bus of its own, as private_x_session does (skips, 77,
+# where a program is missing or the server cannot start here). Inside: work, pictures (a folder
+# with spaces and Chinese in its name), the desktop named to the program, two_monitors as
+# set_wallpaper --monitors must list them (checked here) and shoot_monitor.
+desktop_on_two_monitors() { # XDG_CURRENT_DESKTOP script args... -- programs...
+  local desktop=$1
+  shift
   MONITORS="DUMMY0:1920x1080+0+0 DUMMY1:1280x1024+1920+0"
   TWO_MONITORS=1 private_x_session "$@"
+  work=$WORK
+  trap 'kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true' EXIT
+  pictures="$work/壁纸 测试 dir/家 目录"
+  mkdir -p "$pictures"
+  export XDG_CURRENT_DESKTOP=$desktop QT_QPA_PLATFORM=xcb
+  two_monitors="DUMMY0 0 0 1920 1080 1 1920 1080 primary
+DUMMY1 1920 0 1280 1024 1 1280 1024 other"
+  check_listed_monitors "$two_monitors" "$tool"
+  # A monitor's part of the screen: its rectangle of the root window, as two_monitors says
+  # now.
+  shoot_monitor() { # name file
+    local rect
+    rect=$(echo "$two_monitors" |
+      awk -v n="$1" '$1 == n { printf "%dx%d+%d+%d", $7, $8, $2, $3 }')
+    import -window root -crop "$rect" +repage "$2"
+  }
 }

@@ -8,23 +8,7 @@ set -euo pipefail
 tool=$1
 source "$(dirname "${BASH_SOURCE[0]}")/screen_check.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/monitor_check.sh"
-private_two_monitor_x_session "$0" "$@" -- xfdesktop xfwm4 xfconf-query
-
-work=$WORK
-trap 'kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true' EXIT
-pictures="$work/壁纸 测试 dir/家 目录"
-mkdir -p "$pictures"
-export XDG_CURRENT_DESKTOP=XFCE QT_QPA_PLATFORM=xcb
-
-two_monitors="DUMMY0 0 0 1920 1080 1 1920 1080 primary
-DUMMY1 1920 0 1280 1024 1 1280 1024 other"
-check_listed_monitors "$two_monitors" "$tool"
-# A monitor's part of the screen: its rectangle of the root window.
-shoot_monitor() { # name file
-  local rect
-  rect=$(echo "$two_monitors" | awk -v n="$1" '$1 == n { printf "%dx%d+%d+%d", $7, $8, $2, $3 }')
-  import -window root -crop "$rect" +repage "$2"
-}
+desktop_on_two_monitors XFCE "$0" "$@" -- xfdesktop xfwm4 xfconf-query
 
 start_xfdesktop DUMMY0 DUMMY1
 # Its desktop window spans both monitors.
