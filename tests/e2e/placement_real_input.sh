@@ -4,7 +4,6 @@
 # folder at 1920 x 1080 and at 200 % with a saved position, under openbox, with real input; the
 # geometry is read back from the X server.
 set -euo pipefail
-program=$1
 source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
 
 geometry_of() { # prints "X Y W H" of a window

@@ -6,7 +6,6 @@
 # true time (the start plus what the monotonic clock counted) on every way out. Needs the
 # right to set the clock; skipped (77) without it. Runs alone: no other test sees the jump.
 set -euo pipefail
-program=$1
 
 # Seconds since boot, which no setting of the wall clock moves.
 monotonic() { cut -d' ' -f1 /proc/uptime; }
@@ -20,8 +19,6 @@ set_true_time() {
 
 source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/notification_session.sh"
-home="$work/home"
-db="$home/Data/UserData.db"
 trap 'status=$?; set_true_time; end_resident; (exit $status); cleanup' EXIT
 start_x_session
 export TEVUNA_HOME="$home" XDG_CONFIG_HOME="$work/config"
