@@ -23,14 +23,7 @@ done
 [ "$desktops" = "('2',)" ] ||
   { echo "FAIL: Plasma shows no desktop on each screen ($desktops)"; tail -30 "$work/plasmashell.log"; exit 1; }
 
-for seeds in "1 2" "3 4"; do
-  noise_picture "$pictures/Mix.bmp" 1920 1080 "${seeds% *}"
-  noise_picture "$pictures/Mix.2.bmp" 1280 1024 "${seeds#* }"
-  "$tool" --per-monitor DUMMY0="$pictures/Mix.bmp" DUMMY1="$pictures/Mix.2.bmp" \
-    2>"$work/apply.err" || fail "pictures $seeds: $(cat "$work/apply.err")"
-  check_monitor_pictures "two monitors, pictures $seeds" DUMMY0="$pictures/Mix.bmp" \
-    DUMMY1="$pictures/Mix.2.bmp"
-done
+two_monitor_applies
 # The other monitor made the primary while Plasma runs: the program now lists it first, and
 # Plasma renumbers its screens or not; each monitor must still show its own picture.
 xrandr --output DUMMY1 --primary

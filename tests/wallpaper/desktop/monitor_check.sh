@@ -94,3 +94,17 @@ DUMMY1 1920 0 1280 1024 1 1280 1024 other"
     import -window root -crop "$rect" +repage "$2"
   }
 }
+
+# Two applies of a picture of random pixels per monitor, new pictures the second time, each
+# judged on its monitor.
+two_monitor_applies() {
+  local seeds
+  for seeds in "1 2" "3 4"; do
+    noise_picture "$pictures/Mix.bmp" 1920 1080 "${seeds% *}"
+    noise_picture "$pictures/Mix.2.bmp" 1280 1024 "${seeds#* }"
+    "$tool" --per-monitor DUMMY0="$pictures/Mix.bmp" DUMMY1="$pictures/Mix.2.bmp" \
+      2>"$work/apply.err" || fail "pictures $seeds: $(cat "$work/apply.err")"
+    check_monitor_pictures "two monitors, pictures $seeds" DUMMY0="$pictures/Mix.bmp" \
+      DUMMY1="$pictures/Mix.2.bmp"
+  done
+}

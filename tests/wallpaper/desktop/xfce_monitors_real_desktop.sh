@@ -27,14 +27,7 @@ done
 gone=/backdrop/screen0/monitorGONE-1/workspace0/last-image
 xfconf-query -c xfce4-desktop -p "$gone" -n -t string -s /usr/share/old.png
 
-for seeds in "1 2" "3 4"; do
-  noise_picture "$pictures/Mix.bmp" 1920 1080 "${seeds% *}"
-  noise_picture "$pictures/Mix.2.bmp" 1280 1024 "${seeds#* }"
-  "$tool" --per-monitor DUMMY0="$pictures/Mix.bmp" DUMMY1="$pictures/Mix.2.bmp" \
-    2>"$work/apply.err" || fail "pictures $seeds: $(cat "$work/apply.err")"
-  check_monitor_pictures "two monitors, pictures $seeds" DUMMY0="$pictures/Mix.bmp" \
-    DUMMY1="$pictures/Mix.2.bmp"
-done
+two_monitor_applies
 
 [ "$(xfconf-query -c xfce4-desktop -p "$gone")" = /usr/share/old.png ] ||
   fail "the picture of a monitor not connected was changed"
