@@ -46,7 +46,12 @@ sleep 2
 date -s "@$((due + 5))" >/dev/null
 for _ in $(seq 100); do [ "$(notified "$text")" -ge 1 ] && break; sleep 0.1; done
 [ "$(notified "$text")" -eq 1 ] || fail "no reminder after the jump: $(cat "$work/notify.log")"
-shown=$(sqlite3 "$db" "select occurrence from ReminderShown")
+# The program records it once the daemon has answered, a moment after the bus carried it.
+for _ in $(seq 100); do
+  shown=$(sqlite3 "$db" "select occurrence from ReminderShown")
+  [ -n "$shown" ] && break
+  sleep 0.1
+done
 [ "$shown" = "$(date -d "$day" +%Y%m%d)" ] || fail "recorded as shown: '$shown'"
 
 # Back to the true time: it is not shown again, and --remind sleeps on.
