@@ -4,12 +4,8 @@
 # "不恢复" changes nothing; after "恢复" the notes kept aside head the same list, and choosing
 # them brings the day's memo back. The stored memos are read back from the database.
 set -euo pipefail
-program=$1
-shots_root=${2:-}
 source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
 SHOTS=${shots_root:+$shots_root/backup}
-home="$work/home"
-db="$home/Data/UserData.db"
 export TEVUNA_HOME="$home"
 today=$(date +%Y%m%d)
 

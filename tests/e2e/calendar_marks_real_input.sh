@@ -6,15 +6,10 @@
 # (seen through the day a memo typed next is kept under). The screen is judged by the badges' and the dot's colours
 # in a grab of the main window; screenshots go to the folder given second.
 set -euo pipefail
-program=$1
-shots_root=${2:-}
 
 source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
 start_x_session openbox 2560x1600
 
-year=$(date +%Y)
-month=$(date +%m)
-today=$(date +%-d)
 # Days of this month, none of them today: the imported day off and workday, and two days for
 # the memo.
 pick() { if [ "$1" -eq "$today" ]; then echo $(($1 + 1)); else echo "$1"; fi; }
@@ -22,7 +17,6 @@ rest_day=$(pick 5)
 work_day=$(pick 9)
 memo_day=$(pick 17)
 other_day=$(pick 24)
-key() { printf '%s%s%02d' "$year" "$month" "$1"; }
 
 # A subscription-style calendar in a folder and file named with spaces and Chinese.
 mkdir -p "$work/下载 文件"

@@ -6,8 +6,6 @@
 # Checks the list file, the picture folder and Mix.bmp; screenshots at 100 % and 200 % go to
 # the folder given second.
 set -euo pipefail
-program=$1
-shots_root=${2:-}
 
 source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
 start_x_session openbox 2560x1600

@@ -3,7 +3,6 @@
 # devices where files were expected, links in a folder of memos, and another account on the
 # machine reading nothing of the notes.
 set -euo pipefail
-program=$1
 source "$(dirname "$0")/x_session.sh"
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/run" TEVUNA_HOME="$work/home"
 mkdir -m 700 "$work/run"

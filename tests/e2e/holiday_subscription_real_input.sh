@@ -5,16 +5,11 @@
 # month at once and its copy be kept in Data/. A second start within the week fetches
 # nothing and shows the badge from the copy. Screenshots go to the folder given second.
 set -euo pipefail
-program=$1
-shots_root=${2:-}
 here=$(dirname "${BASH_SOURCE[0]}")
 
 source "$here/x_session.sh"
 start_x_session openbox
 
-year=$(date +%Y)
-month=$(date +%m)
-today=$(date +%-d)
 rest_day=5
 [ "$rest_day" -ne "$today" ] || rest_day=6
 day_key=$(printf '%s%s%02d' "$year" "$month" "$rest_day")

@@ -5,19 +5,12 @@
 # block and the real colour dialog stays with that text: typing on an empty day is stored
 # without it. Real X input under openbox; the stored bytes are read back from the database.
 set -euo pipefail
-program=$1
 
 source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
-home="$work/home"
-db="$home/Data/UserData.db"
 start_x_session openbox 1280x1024
 export TEVUNA_HOME="$home"
 
 stored() { sqlite3 "$db" "select data from UserCon where conIndex='$1'"; }
-year=$(date +%Y)
-month=$(date +%m)
-today=$(date +%-d)
-key() { printf '%s%s%02d' "$year" "$month" "$1"; }
 days=()
 for d in 3 6 9 12 15 18 21 24 27; do [ "$d" -ne "$today" ] && days+=("$d"); done
 

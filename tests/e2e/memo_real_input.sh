@@ -5,11 +5,8 @@
 # by the date change, also when the program is killed right after; a second start on the same
 # folder writes nothing back; after a failed load no other day's memo is stored.
 set -euo pipefail
-program=$1
 
 source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
-home="$work/home"
-db="$home/Data/UserData.db"
 start_x_session
 export TEVUNA_HOME="$home"
 
@@ -25,10 +22,6 @@ wait_for_word() {
   return 1
 }
 
-year=$(date +%Y)
-month=$(date +%m)
-today=$(date +%-d)
-key() { printf '%s%s%02d' "$year" "$month" "$1"; }
 # Days of every month, none of them today: every click on one of them is a change of day.
 days=()
 for d in 3 6 9 12 15 18 21 24 27; do [ "$d" -ne "$today" ] && days+=("$d"); done

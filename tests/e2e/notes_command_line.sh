@@ -6,7 +6,6 @@
 # put onto the root window of an X server by `--apply` without any window; and the same
 # commands handed to a window that is already running.
 set -euo pipefail
-program=$1
 source "$(dirname "$0")/x_session.sh"
 python=/usr/bin/python3 # Debian's, with python3-icalendar
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/run"

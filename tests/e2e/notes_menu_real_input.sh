@@ -5,8 +5,6 @@
 # 每天自动更新桌面 writes and removes the login entry. What the clicks did is read back from
 # the files, through `tevuna --export` handed to the running window.
 set -euo pipefail
-program=$1
-shots_root=${2:-}
 source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
 SHOTS=${shots_root:+$shots_root/notes-menu}
 

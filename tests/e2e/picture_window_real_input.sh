@@ -4,7 +4,6 @@
 # picture is picked with its thumbnail and the card's preview shown, and 确定 keeps it. Checks
 # the list file and the picture folder; the window's screenshot goes to the folder given second.
 set -euo pipefail
-program=$1
 SHOTS=${2:-}
 
 source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
@@ -19,7 +18,6 @@ convert -size 1600x1200 gradient:green-navy "$outside/假期 照片/山.webp"
 printf '\0\0\0\030ftypheic\0\0\0\0mif1heic' >"$outside/假期 照片/IMG_0001.heic"
 head -c 64 /dev/zero >>"$outside/假期 照片/IMG_0001.heic"
 
-home="$work/home"
 folder="$home/source/DeskTopBG"
 list="$home/Data/BGPicList.ini"
 export TEVUNA_HOME="$home" QT_SCALE_FACTOR=1

@@ -5,7 +5,6 @@
 # a window kept at 100 % reopened at 200 % on the same screen. The geometry is read back from
 # the X server.
 set -euo pipefail
-program=$1
 source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
 
 geometry_of() { # prints "X Y W H" of a window

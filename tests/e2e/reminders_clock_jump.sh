@@ -6,7 +6,6 @@
 # true time (the start plus what the monotonic clock counted) on every way out. Needs the
 # right to set the clock; skipped (77) without it. Runs alone: no other test sees the jump.
 set -euo pipefail
-program=$1
 
 # Seconds since boot, which no setting of the wall clock moves.
 monotonic() { cut -d' ' -f1 /proc/uptime; }
@@ -20,8 +19,6 @@ set_true_time() {
 
 source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/notification_session.sh"
-home="$work/home"
-db="$home/Data/UserData.db"
 trap 'status=$?; set_true_time; end_resident; (exit $status); cleanup' EXIT
 start_x_session
 export TEVUNA_HOME="$home" XDG_CONFIG_HOME="$work/config"
@@ -49,7 +46,12 @@ sleep 2
 date -s "@$((due + 5))" >/dev/null
 for _ in $(seq 100); do [ "$(notified "$text")" -ge 1 ] && break; sleep 0.1; done
 [ "$(notified "$text")" -eq 1 ] || fail "no reminder after the jump: $(cat "$work/notify.log")"
-shown=$(sqlite3 "$db" "select occurrence from ReminderShown")
+# The program records it once the daemon has answered, a moment after the bus carried it.
+for _ in $(seq 100); do
+  shown=$(sqlite3 "$db" "select occurrence from ReminderShown")
+  [ -n "$shown" ] && break
+  sleep 0.1
+done
 [ "$shown" = "$(date -d "$day" +%Y%m%d)" ] || fail "recorded as shown: '$shown'"
 
 # Back to the true time: it is not shown again, and --remind sleeps on.

@@ -5,13 +5,10 @@
 # window takes the reminders over; the window, ending, starts `--remind` again, which shows
 # nothing twice and wakes at the time of the next reminder. With no notification service on the bus the window shows the reminder itself.
 set -euo pipefail
-program=$1
 SHOTS=${2:-}
 
 source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/notification_session.sh"
-home="$work/home"
-db="$home/Data/UserData.db"
 start_x_session
 export TEVUNA_HOME="$home" XDG_CONFIG_HOME="$work/config"
 first_start

@@ -4,10 +4,7 @@
 # local save, then the end of every client) what was typed a moment before is saved and the
 # program ends. The auto-save is off (memo scheme 0), so nothing else can have saved it.
 set -euo pipefail
-program=$1
 source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
-home="$work/home"
-db="$home/Data/UserData.db"
 export TEVUNA_HOME="$home"
 today=$(date +%Y%m%d)
 

@@ -7,7 +7,6 @@
 set -euo pipefail
 # A session bus of its own, for the keyring.
 [ -n "${TEVUNA_SYNC_BUS:-}" ] || TEVUNA_SYNC_BUS=1 exec dbus-run-session -- bash "$0" "$@"
-program=$1
 source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/sync_servers.sh"
 export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8

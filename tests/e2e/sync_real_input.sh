@@ -7,7 +7,6 @@
 set -euo pipefail
 # A session bus of its own, for the keyring.
 [ -n "${TEVUNA_SYNC_BUS:-}" ] || TEVUNA_SYNC_BUS=1 exec dbus-run-session -- bash "$0" "$@"
-program=$1
 SHOTS=${2:-}
 source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/sync_servers.sh"
@@ -15,12 +14,10 @@ start_keyring
 start_x_session openbox 1280x1024
 export TEVUNA_HOME="$work/home" XDG_RUNTIME_DIR="$work/run" QT_LOGGING_RULES='tevuna.notes.info=true'
 mkdir -m 700 "$work/run"
-db="$TEVUNA_HOME/Data/UserData.db"
 start_radicale
 first_start
 
 # The main window's layout at 750 x 500 (the size of a first start).
-year=$(date +%Y) month=$(date +%m) today=$(date +%-d)
 other=$((today == 10 ? 11 : 10))
 grid_x=$((315 + 2 + 8)) grid_y=$((80 + 2 + 40))
 cell_w=$(((423 - 4 - 15 - 6) / 7 - 1)) cell_h=$(((255 - 67 - 18) / 6 - 1))

@@ -8,8 +8,6 @@
 # 200 % sets it): the card 460x840 real pixels, its text twice as tall. And at 100 % with the
 # primary to the right of the other monitor. Screenshots go to the folder given second.
 set -euo pipefail
-program=$1
-shots_root=${2:-}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 source "$here/../wallpaper/desktop/screen_check.sh"

@@ -5,7 +5,6 @@
 # under the sizing frame (the left panel along the bottom, the pictures along the top); the
 # minimise picture minimises it; the close picture ends the program, which keeps the size.
 set -euo pipefail
-program=$1
 
 source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
 wm=

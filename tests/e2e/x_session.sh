@@ -1,8 +1,21 @@
 # Sourced by the real-input tests: a display of their own with a window manager, a cleanup
-# that ends everything they started, and the small helpers they share.
-#   work: a fresh folder, removed at the end; pids: processes ended at the end, newest first.
+# that ends everything they started, and the small helpers they share. Also what they name
+# alike, set when it is sourced (a test sets its own after it where it differs):
+#   program: the program under test, the test's first argument; shots_root: its second, the
+#     folder for screenshots, or empty;
+#   work: a fresh folder, removed at the end; pids: processes ended at the end, newest first;
+#   home: the application folder in it (the test gives it to the program as TEVUNA_HOME),
+#     db: its notes database;
+#   year, month (two digits) and today (the day of the month) at the start; key DAY: the
+#     date key of that day of the month.
+program=$1
+shots_root=${2:-}
 work=$(mktemp -d)
 pids=()
+home="$work/home"
+db="$home/Data/UserData.db"
+year=$(date +%Y) month=$(date +%m) today=$(date +%-d)
+key() { printf '%s%s%02d' "$year" "$month" "$1"; }
 # Ends what was started, the newest first: the program, the window manager (and its bus),
 # then the X server, which removes its socket only when it ends by itself.
 stop_x_session() {

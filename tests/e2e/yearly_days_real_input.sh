@@ -6,15 +6,10 @@
 # lunar month and day picked by the keyboard; Shift+F10 opens the chosen day's menu. Screenshots
 # go to the folder given second.
 set -euo pipefail
-program=$1
-shots_root=${2:-}
 
 source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
 start_x_session openbox 2560x1600
 
-year=$(date +%Y)
-month=$(date +%m)
-today=$(date +%-d)
 # A day of this month that is not today (today's frame is drawn in a colour of its own).
 day=12
 [ "$today" -eq "$day" ] && day=13

@@ -8,22 +8,7 @@ set -euo pipefail
 tool=$1
 source "$(dirname "${BASH_SOURCE[0]}")/screen_check.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/monitor_check.sh"
-private_two_monitor_x_session "$0" "$@" -- plasmashell gdbus
-
-work=$WORK
-trap 'kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true' EXIT
-pictures="$work/壁纸 测试 dir/家 目录"
-mkdir -p "$pictures"
-export XDG_CURRENT_DESKTOP=KDE QT_QPA_PLATFORM=xcb
-
-two_monitors="DUMMY0 0 0 1920 1080 1 1920 1080 primary
-DUMMY1 1920 0 1280 1024 1 1280 1024 other"
-check_listed_monitors "$two_monitors" "$tool"
-shoot_monitor() { # name file: the monitor's rectangle of the root window
-  local rect
-  rect=$(echo "$two_monitors" | awk -v n="$1" '$1 == n { printf "%dx%d+%d+%d", $7, $8, $2, $3 }')
-  import -window root -crop "$rect" +repage "$2"
-}
+desktop_on_two_monitors KDE "$0" "$@" -- plasmashell gdbus
 
 plasmashell --no-respawn >"$work/plasmashell.log" 2>&1 &
 # The shell is up once a script sees a desktop on each screen.
@@ -38,14 +23,7 @@ done
 [ "$desktops" = "('2',)" ] ||
   { echo "FAIL: Plasma shows no desktop on each screen ($desktops)"; tail -30 "$work/plasmashell.log"; exit 1; }
 
-for seeds in "1 2" "3 4"; do
-  noise_picture "$pictures/Mix.bmp" 1920 1080 "${seeds% *}"
-  noise_picture "$pictures/Mix.2.bmp" 1280 1024 "${seeds#* }"
-  "$tool" --per-monitor DUMMY0="$pictures/Mix.bmp" DUMMY1="$pictures/Mix.2.bmp" \
-    2>"$work/apply.err" || fail "pictures $seeds: $(cat "$work/apply.err")"
-  check_monitor_pictures "two monitors, pictures $seeds" DUMMY0="$pictures/Mix.bmp" \
-    DUMMY1="$pictures/Mix.2.bmp"
-done
+two_monitor_applies
 # The other monitor made the primary while Plasma runs: the program now lists it first, and
 # Plasma renumbers its screens or not; each monitor must still show its own picture.
 xrandr --output DUMMY1 --primary

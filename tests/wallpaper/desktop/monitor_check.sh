@@ -1,6 +1,7 @@
 # Sourced by the real-desktop tests after screen_check.sh: one picture per monitor, each
 # judged on its own monitor. The caller defines shoot_monitor NAME FILE (a screenshot of that
-# monitor alone, at its real pixels) and picture_owner where the desktop runs as another user.
+# monitor alone, at its real pixels; desktop_on_two_monitors below defines it) and
+# picture_owner where the desktop runs as another user.
 
 # A picture of random pixels of the monitor's real size: shown scaled, shifted or cropped by
 # even one pixel, it no longer matches the screen.
@@ -64,88 +65,46 @@ check_listed_monitors() { # expected-lines command...
   fi
 }
 
-# Runs the calling script again on an X server of two monitors, 1920 x 1080 (DUMMY0, the
-# primary) and 1280 x 1024 (DUMMY1) to its right, inside a session bus of its own, as
-# private_x_session does with Xvfb; skips (77) when a program is missing or the server cannot
-# start here. Xvfb offers a single RandR monitor, so this is Xorg's dummy driver, whose
-# outputs DUMMY1… count as connected once given a mode: Qt and GTK then see two screens
-# named after the outputs. Inside, it returns at once.
-private_two_monitor_x_session() { # script args... -- programs...
-  [ "${TEVUNA_DESKTOP_INSIDE:-}" = 1 ] && return 0
-  local args=() program
-  while [ "$1" != -- ]; do args+=("$1"); shift; done
+# The opening of the tests of a desktop on two monitors of different sizes: 1920 x 1080
+# (DUMMY0, the primary) and 1280 x 1024 (DUMMY1) to its right, on screen_check.sh's Xorg of
+# two monitors, whose outputs Qt and GTK see as two screens named after them. Runs the calling
+# script again there, inside a session bus of its own, as private_x_session does (skips, 77,
+# where a program is missing or the server cannot start here). Inside: work, pictures (a folder
+# with spaces and Chinese in its name), the desktop named to the program, two_monitors as
+# set_wallpaper --monitors must list them (checked here) and shoot_monitor.
+desktop_on_two_monitors() { # XDG_CURRENT_DESKTOP script args... -- programs...
+  local desktop=$1
   shift
-  for program in dbus-run-session import xrandr "$@"; do
-    command -v "$program" >/dev/null || { echo "SKIP: $program is not installed"; exit 77; }
+  MONITORS="DUMMY0:1920x1080+0+0 DUMMY1:1280x1024+1920+0"
+  TWO_MONITORS=1 private_x_session "$@"
+  work=$WORK
+  trap 'kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true' EXIT
+  pictures="$work/壁纸 测试 dir/家 目录"
+  mkdir -p "$pictures"
+  export XDG_CURRENT_DESKTOP=$desktop QT_QPA_PLATFORM=xcb
+  two_monitors="DUMMY0 0 0 1920 1080 1 1920 1080 primary
+DUMMY1 1920 0 1280 1024 1 1280 1024 other"
+  check_listed_monitors "$two_monitors" "$tool"
+  # A monitor's part of the screen: its rectangle of the root window, as two_monitors says
+  # now.
+  shoot_monitor() { # name file
+    local rect
+    rect=$(echo "$two_monitors" |
+      awk -v n="$1" '$1 == n { printf "%dx%d+%d+%d", $7, $8, $2, $3 }')
+    import -window root -crop "$rect" +repage "$2"
+  }
+}
+
+# Two applies of a picture of random pixels per monitor, new pictures the second time, each
+# judged on its monitor.
+two_monitor_applies() {
+  local seeds
+  for seeds in "1 2" "3 4"; do
+    noise_picture "$pictures/Mix.bmp" 1920 1080 "${seeds% *}"
+    noise_picture "$pictures/Mix.2.bmp" 1280 1024 "${seeds#* }"
+    "$tool" --per-monitor DUMMY0="$pictures/Mix.bmp" DUMMY1="$pictures/Mix.2.bmp" \
+      2>"$work/apply.err" || fail "pictures $seeds: $(cat "$work/apply.err")"
+    check_monitor_pictures "two monitors, pictures $seeds" DUMMY0="$pictures/Mix.bmp" \
+      DUMMY1="$pictures/Mix.2.bmp"
   done
-  local xorg=/usr/lib/xorg/Xorg
-  [ -x "$xorg" ] && [ -e /usr/lib/xorg/modules/drivers/dummy_drv.so ] ||
-    { echo "SKIP: Xorg's dummy driver is not installed"; exit 77; }
-  local work status=0 server display
-  work=$(mktemp -d /tmp/tevuna-desktop.XXXXXX)
-  mkdir -p "$work/home" && mkdir -m 700 "$work/runtime"
-  cat >"$work/xorg.conf" <<'CONF'
-Section "ServerFlags"
-  Option "AutoAddDevices" "false"
-  Option "AutoEnableDevices" "false"
-EndSection
-Section "Device"
-  Identifier "dummy"
-  Driver "dummy"
-  VideoRam 65536
-EndSection
-Section "Monitor"
-  Identifier "monitor"
-  HorizSync 5.0 - 1000.0
-  VertRefresh 5.0 - 200.0
-EndSection
-Section "Screen"
-  Identifier "screen"
-  Device "dummy"
-  Monitor "monitor"
-  DefaultDepth 24
-  SubSection "Display"
-    Depth 24
-    Virtual 3200 1080
-  EndSubSection
-EndSection
-CONF
-  # Xorg itself, not its wrapper, takes a configuration file from anywhere; it picks a free
-  # display and writes its number, once it accepts clients, to the pipe.
-  exec {display_pipe}<> <(:)
-  "$xorg" -config "$work/xorg.conf" -logfile "$work/Xorg.log" -displayfd "$display_pipe" \
-    -noreset -nolisten tcp -novtswitch -sharevts >"$work/Xorg.out" 2>&1 &
-  server=$!
-  if ! read -r -t 30 display <&"$display_pipe"; then
-    echo "SKIP: Xorg with the dummy driver does not start here:"; tail -5 "$work/Xorg.log"
-    kill "$server" 2>/dev/null || true
-    rm -rf "$work"
-    exit 77
-  fi
-  exec {display_pipe}<&-
-  # The modes: the same timings as a real 1920 x 1080 and 1280 x 1024 monitor. The driver
-  # calls an output connected when asked after it got its mode: GTK reads the state without
-  # asking, so the last plain query makes it current (else xfdesktop sees one monitor).
-  export DISPLAY=:$display
-  xrandr --newmode tevuna-1920x1080 148.50 1920 2008 2052 2200 1080 1084 1089 1125 +hsync +vsync &&
-    xrandr --newmode tevuna-1280x1024 108.00 1280 1328 1440 1688 1024 1025 1028 1066 +hsync +vsync &&
-    xrandr --addmode DUMMY0 tevuna-1920x1080 && xrandr --addmode DUMMY1 tevuna-1280x1024 &&
-    xrandr --fb 3200x1080 --output DUMMY0 --mode tevuna-1920x1080 --pos 0x0 --primary \
-      --output DUMMY1 --mode tevuna-1280x1024 --pos 1920x0 &&
-    xrandr >/dev/null ||
-    { echo "FAIL: the dummy driver's outputs cannot be set up"; status=1; }
-  if [ "$status" -eq 0 ]; then
-    TEVUNA_DESKTOP_INSIDE=1 WORK=$work HOME=$work/home XDG_CONFIG_HOME=$work/home/.config \
-      XDG_CACHE_HOME=$work/home/.cache XDG_RUNTIME_DIR=$work/runtime \
-      dbus-run-session -- bash "${args[@]}" || status=$?
-  fi
-  local environ
-  for environ in /proc/[0-9]*/environ; do
-    grep -qzx "WORK=$work" "$environ" 2>/dev/null &&
-      kill "$(basename "$(dirname "$environ")")" 2>/dev/null || true
-  done
-  kill "$server" 2>/dev/null || true
-  wait "$server" 2>/dev/null || true
-  rm -rf "$work"
-  exit $status
 }

@@ -12,7 +12,9 @@ private_x_session() { # script args... -- programs...
   local args=() program
   while [ "$1" != -- ]; do args+=("$1"); shift; done
   shift
-  for program in xvfb-run dbus-run-session import "$@"; do
+  local needs=(xvfb-run)
+  [ -z "${TWO_MONITORS:-}" ] || needs=(xrandr)
+  for program in "${needs[@]}" dbus-run-session import "$@"; do
     command -v "$program" >/dev/null || { echo "SKIP: $program is not installed"; exit 77; }
   done
   local work status=0
@@ -110,7 +112,11 @@ CONF
       "$w" $((w + 20)) $((w + 70)) $((w + 120)) "$h" $((h + 3)) $((h + 8)) $((h + 20)) &&
       xrandr --addmode "$name" "tevuna-$name" || return 1
   done
-  lay_out_monitors
+  lay_out_monitors || return 1
+  # The driver calls an output connected when asked after it got its mode: GTK reads the
+  # state without asking, so a last plain query makes it current (else xfdesktop sees one
+  # monitor).
+  xrandr >/dev/null
 }
 
 # The outputs side by side as MONITORS says. Again after a desktop that arranges the
@@ -134,6 +140,41 @@ lay_out_monitors() {
   echo "FAIL: the X server does not show the two monitors"
   xrandr --listmonitors
   return 1
+}
+
+# xfwm4 and xfdesktop started for an XFCE test, returning once xfdesktop shows its start
+# picture on each monitor (named as xfdesktop names them). Each monitor starts on a small
+# picture of ours: xfdesktop's default is an SVG, and xfdesktop 4.18 frees an SVG's loader
+# from within the loader when the load is cancelled after the whole file was read (a picture
+# set at that moment cancels it), then aborts on the corrupted heap. Pictures that load in
+# steps, as BMP does, are safe to cancel. xfdesktop starts once xfwm4 manages the screen, and
+# the test goes on once no start-up load is left, so nothing of the start is cancelled.
+start_xfdesktop() { # monitor names...
+  # No icons on the desktop: the pictures are compared pixel for pixel.
+  xfconf-query -c xfce4-desktop -p /desktop-icons/style -n -t int -s 0
+  convert -size 16x16 xc:gray50 -type TrueColor BMP3:"$work/start.bmp"
+  local monitor index=0 _
+  for monitor in "$@"; do
+    xfconf-query -c xfce4-desktop -p "/backdrop/screen0/monitor$monitor/workspace0/last-image" \
+      -n -t string -s "$work/start.bmp"
+  done
+  xfwm4 >"$work/xfwm4.log" 2>&1 &
+  for _ in $(seq 300); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
+  xfdesktop --disable-wm-check >"$work/xfdesktop.log" 2>&1 &
+  # xfdesktop names the picture each monitor shows on the root window once it is drawn.
+  for monitor in "$@"; do
+    for _ in $(seq 300); do
+      xprop -root "XFDESKTOP_IMAGE_FILE_$index" 2>/dev/null | grep -qF "\"$work/start.bmp\"" &&
+        break
+      sleep 0.1
+    done
+    xprop -root "XFDESKTOP_IMAGE_FILE_$index" | grep -qF "\"$work/start.bmp\"" ||
+      { fail "xfdesktop does not show its start picture on $monitor"; tail -20 "$work/xfdesktop.log"; }
+    index=$((index + 1))
+  done
 }
 
 # Each monitor's part of the screen (shoot) must be the picture made for it, pixel for pixel

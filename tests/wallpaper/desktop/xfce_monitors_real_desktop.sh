@@ -8,29 +8,10 @@ set -euo pipefail
 tool=$1
 source "$(dirname "${BASH_SOURCE[0]}")/screen_check.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/monitor_check.sh"
-private_two_monitor_x_session "$0" "$@" -- xfdesktop xfwm4 xfconf-query
+desktop_on_two_monitors XFCE "$0" "$@" -- xfdesktop xfwm4 xfconf-query
 
-work=$WORK
-trap 'kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true' EXIT
-pictures="$work/壁纸 测试 dir/家 目录"
-mkdir -p "$pictures"
-export XDG_CURRENT_DESKTOP=XFCE QT_QPA_PLATFORM=xcb
-
-two_monitors="DUMMY0 0 0 1920 1080 1 1920 1080 primary
-DUMMY1 1920 0 1280 1024 1 1280 1024 other"
-check_listed_monitors "$two_monitors" "$tool"
-# A monitor's part of the screen: its rectangle of the root window.
-shoot_monitor() { # name file
-  local rect
-  rect=$(echo "$two_monitors" | awk -v n="$1" '$1 == n { printf "%dx%d+%d+%d", $7, $8, $2, $3 }')
-  import -window root -crop "$rect" +repage "$2"
-}
-
-# No icons on the desktop: the pictures are compared pixel for pixel.
-xfconf-query -c xfce4-desktop -p /desktop-icons/style -n -t int -s 0
-xfwm4 >"$work/xfwm4.log" 2>&1 &
-xfdesktop --disable-wm-check >"$work/xfdesktop.log" 2>&1 &
-# xfdesktop is up once its desktop window spans both monitors.
+start_xfdesktop DUMMY0 DUMMY1
+# Its desktop window spans both monitors.
 desktop_width() {
   local window
   for window in $(xdotool search --class xfdesktop 2>/dev/null); do
@@ -46,14 +27,7 @@ done
 gone=/backdrop/screen0/monitorGONE-1/workspace0/last-image
 xfconf-query -c xfce4-desktop -p "$gone" -n -t string -s /usr/share/old.png
 
-for seeds in "1 2" "3 4"; do
-  noise_picture "$pictures/Mix.bmp" 1920 1080 "${seeds% *}"
-  noise_picture "$pictures/Mix.2.bmp" 1280 1024 "${seeds#* }"
-  "$tool" --per-monitor DUMMY0="$pictures/Mix.bmp" DUMMY1="$pictures/Mix.2.bmp" \
-    2>"$work/apply.err" || fail "pictures $seeds: $(cat "$work/apply.err")"
-  check_monitor_pictures "two monitors, pictures $seeds" DUMMY0="$pictures/Mix.bmp" \
-    DUMMY1="$pictures/Mix.2.bmp"
-done
+two_monitor_applies
 
 [ "$(xfconf-query -c xfce4-desktop -p "$gone")" = /usr/share/old.png ] ||
   fail "the picture of a monitor not connected was changed"

@@ -16,14 +16,8 @@ pictures="$work/壁纸 测试 dir/家 目录"
 mkdir -p "$pictures"
 shoot() { import -window root "$1"; }
 
-# No icons on the desktop: the monitor's picture is compared pixel for pixel.
-xfconf-query -c xfce4-desktop -p /desktop-icons/style -n -t int -s 0
-xfwm4 >"$work/xfwm4.log" 2>&1 &
-xfdesktop --disable-wm-check >"$work/xfdesktop.log" 2>&1 &
-for _ in $(seq 100); do
-  xfconf-query -c xfce4-desktop -l 2>/dev/null | grep -q last-image && break
-  sleep 0.1
-done
+# Xvfb's one monitor is "screen" to xfdesktop.
+start_xfdesktop screen
 apply() {
   XDG_CURRENT_DESKTOP=XFCE QT_QPA_PLATFORM=xcb "$tool" "$pictures/Mix.bmp" 2>"$work/apply.err"
 }
