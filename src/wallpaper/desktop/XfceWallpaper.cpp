@@ -90,8 +90,8 @@ bool XfceWallpaper::setPerMonitor(const QList<MonitorPicture> &pictures, QString
             keys << QStringLiteral("/backdrop/screen0%1workspace0%2").arg(monitor, kImageKey);
         for (const QString &imageKey : keys) {
             const QString styleKey = imageKey.chopped(kImageKey.size()) + kStyleKey;
-            if (!write(styleKey, QStringLiteral("int"), kZoomed, error) ||
-                !write(imageKey, QStringLiteral("string"), picture.path, error))
+            if (!write(imageKey, QStringLiteral("string"), picture.path, error) ||
+                !write(styleKey, QStringLiteral("int"), kZoomed, error))
                 return false;
         }
     }
@@ -114,10 +114,13 @@ bool XfceWallpaper::set(const QString &path, QString *error)
             *error = QStringLiteral("XFCE 桌面没有可以设置的背景（找不到显示器）");
         return false;
     }
+    // The picture before its style: a new style makes xfdesktop load the picture again, and
+    // the load it cancels then is of our picture. Cancelling the load of an SVG (its default
+    // picture) at the wrong moment makes xfdesktop 4.18 abort.
     for (const QString &imageKey : imageKeys) {
         const QString styleKey = imageKey.chopped(kImageKey.size()) + kStyleKey;
-        if (!write(styleKey, QStringLiteral("int"), kStretched, error) ||
-            !write(imageKey, QStringLiteral("string"), path, error))
+        if (!write(imageKey, QStringLiteral("string"), path, error) ||
+            !write(styleKey, QStringLiteral("int"), kStretched, error))
             return false;
     }
     return true;

@@ -690,10 +690,11 @@ TEST(XfceWallpaper, SetsEveryStoredMonitorAndWorkspace)
         << qPrintable(error);
     const QString a = QStringLiteral("/backdrop/screen0/monitoreDP-1/workspace0/");
     const QString b = QStringLiteral("/backdrop/screen0/monitorHDMI-2/workspace1/");
-    EXPECT_EQ(runner->commands, (QList<QStringList>{kXfList, xfset(a + "image-style", "int", "3"),
-                                                    xfset(a + "last-image", "string", kPath),
-                                                    xfset(b + "image-style", "int", "3"),
-                                                    xfset(b + "last-image", "string", kPath)}));
+    EXPECT_EQ(runner->commands,
+              (QList<QStringList>{kXfList, xfset(a + "last-image", "string", kPath),
+                                  xfset(a + "image-style", "int", "3"),
+                                  xfset(b + "last-image", "string", kPath),
+                                  xfset(b + "image-style", "int", "3")}));
 }
 
 TEST(XfceWallpaper, ANewDesktopGetsAPictureForEachScreen)
@@ -703,8 +704,9 @@ TEST(XfceWallpaper, ANewDesktopGetsAPictureForEachScreen)
     ASSERT_TRUE(XfceWallpaper(runner, {QStringLiteral("VGA-1")}).set(kPath, &error))
         << qPrintable(error);
     const QString a = QStringLiteral("/backdrop/screen0/monitorVGA-1/workspace0/");
-    EXPECT_EQ(runner->commands, (QList<QStringList>{kXfList, xfset(a + "image-style", "int", "3"),
-                                                    xfset(a + "last-image", "string", kPath)}));
+    EXPECT_EQ(runner->commands,
+              (QList<QStringList>{kXfList, xfset(a + "last-image", "string", kPath),
+                                  xfset(a + "image-style", "int", "3")}));
 
     runner->commands.clear();
     EXPECT_FALSE(XfceWallpaper(runner, {}).set(kPath, &error));
@@ -740,9 +742,9 @@ TEST(XfceWallpaper, EachMonitorGetsItsOwnPictureOnEveryStoredWorkspace)
     EXPECT_EQ(
         runner->commands,
         (QList<QStringList>{
-            kXfList, xfset(a + "image-style", "int", "5"), xfset(a + "last-image", "string", kPath),
-            xfset(b + "image-style", "int", "5"), xfset(b + "last-image", "string", kPath),
-            xfset(c + "image-style", "int", "5"), xfset(c + "last-image", "string", kSecondPath)}));
+            kXfList, xfset(a + "last-image", "string", kPath), xfset(a + "image-style", "int", "5"),
+            xfset(b + "last-image", "string", kPath), xfset(b + "image-style", "int", "5"),
+            xfset(c + "last-image", "string", kSecondPath), xfset(c + "image-style", "int", "5")}));
 
     // A name that would reach into another property is refused before anything is written,
     // even for the monitors before it.
