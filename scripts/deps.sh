@@ -32,6 +32,8 @@ if [ "${1:-}" = --tests ]; then
     xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
     # a real iCalendar reader for the exported memos
     python3-icalendar
+    # the peer calendar the start-up benchmark measures against
+    orage
     # a real notification daemon for the reminders
     dunst
     # real CalDAV servers, a second CalDAV client and a secret store for the sync
