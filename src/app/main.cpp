@@ -217,9 +217,6 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    // The window gives the reminders while it runs.
-    if (!task)
-        tevuna::resident::stopRunning(tevuna::appfolder::path(QStringLiteral("Data")));
     // The folder is this start's alone now: a copy of the notes that a killed backup or restore
     // left unfinished is nobody's any more (before the lock, it might be a running one's).
     tevuna::backup::removeLeftovers(tevuna::backup::folder());
@@ -231,6 +228,10 @@ int main(int argc, char *argv[])
     if (!app.start())
         return 1;
     tevuna::TMainFrm *main = app.mainForm();
+    // The window gives the reminders while it runs, from just after its first frame on.
+    main->yearlyReminders->handOver = [] {
+        tevuna::resident::stopRunning(tevuna::appfolder::path(QStringLiteral("Data")));
+    };
     // kill, a logout without a session manager: what was typed is saved before the end.
     tevuna::TerminationSignals termination;
     QObject::connect(&termination, &tevuna::TerminationSignals::terminationRequested, main,

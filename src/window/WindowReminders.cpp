@@ -35,6 +35,8 @@ void WindowReminders::start()
 {
     if (m_reminders)
         return;
+    if (handOver)
+        handOver();
     m_reminders = new Reminders(m_dm, createReminderAlarm(), makeNotifier(), this);
     // No notification service: the window says it itself, without stopping the user.
     m_reminders->setFallback(

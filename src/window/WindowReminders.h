@@ -42,6 +42,10 @@ public:
     std::unique_ptr<Autostart> remindAutostart;
     // Makes the desktop's notifier; tests put their own.
     std::function<std::unique_ptr<Notifier>()> makeNotifier;
+    // Stops what gave the reminders while no window ran (a resident `tevuna --remind`), at
+    // start() before the window's own begin: not before the first frame, which must not wait
+    // for it. The program sets it; tests leave it empty or put their own.
+    std::function<void()> handOver;
 
 signals:
     // A notification's action: the window shows that day.

@@ -157,10 +157,10 @@ TMainFrm::TMainFrm(TDM &dm, QWidget *parent) : QWidget(parent), m_memo(dm)
     yearlyDays = new YearlyDayList(dm, this);
     initArtwork();
     startupStep("artwork");
-    // Controls, menus and panes (uMainControls.cpp, uMainMenu.cpp); the rest days, the yearly
-    // days, the month, the settings and the picture list (FormCreate); then, when shown, the
-    // window's place and the memo (FormShow); after the first frame what can wait
-    // (afterFirstFrame).
+    // Controls, menus and panes (uMainControls.cpp, uMainMenu.cpp); the rest days, the month,
+    // the settings and the picture list (FormCreate); then, when shown, the window's place and
+    // the memo (FormShow); after the first frame what can wait: the yearly days, the reminders,
+    // the sync, the subscription, the web panel's page (afterFirstFrame).
     buildControls();
     startupStep("controls");
     FormCreate();
@@ -187,9 +187,6 @@ void TMainFrm::FormCreate()
         // The rest days are known before the first month is built.
         refreshHolidays();
         startupStep("holidays");
-        // The yearly days too: the first month shows theirs.
-        if (QString error; !yearlyDays->reload(&error))
-            qCInfo(lcNotes) << "cannot read the yearly days" << error;
         ChnCalendar1->setDateTime(Clock::current().now());
         startupStep("calendar month");
         tmrDateTimer();
@@ -388,6 +385,11 @@ void TMainFrm::tmrDateTimer()
 
 void TMainFrm::afterFirstFrame()
 {
+    // The yearly days' hearts join the month a moment after its first frame (the list's
+    // `changed` marks it again); the reminders then read the same list.
+    if (QString error; !yearlyDays->reload(&error))
+        qCInfo(lcNotes) << "cannot read the yearly days" << error;
+    startupStep("yearly days");
     yearlyReminders->start();
     windowSync->start();
     holidaySubscription->start();
