@@ -1,7 +1,10 @@
+// The CalDAV requests over Qt Network, inside the network module (sync/NetworkModule.h);
+// CalDavClient hands its calls here.
 #include "sync/CalDavClient.h"
 
 #include "sync/DavXml.h"
 #include "sync/LocalHost.h"
+#include "sync/NetworkModule.h"
 
 #include <QCryptographicHash>
 #include <QEventLoop>
@@ -78,7 +81,7 @@ QString collectionPath(const QUrl &url)
 QString resourcePath(const QUrl &calendar, const QString &href)
 {
     return href.startsWith(QLatin1Char('/')) ? dav::canonicalPath(href, calendar)
-                                             : resourceHref(calendar, href);
+                                             : net::hrefIn(calendar, href);
 }
 
 QString lastSegment(const QString &path)
@@ -131,9 +134,34 @@ struct Answer {
     QUrl url; // where it came from in the end, after redirects
 };
 
+class QtCalDav final : public net::CalDav
+{
+public:
+    explicit QtCalDav(Account account);
+    ~QtCalDav() override;
+
+    void setStop(const std::atomic<bool> *stop) override;
+    void setTimeout(int milliseconds) override;
+    const Failure &failure() const override;
+    bool discover(std::vector<CalendarInfo> *calendars) override;
+    bool makeCalendar(const QString &name, CalendarInfo *created) override;
+    using Changes = CalDavClient::Changes;
+    bool syncCollection(const QUrl &calendar, const QByteArray &token, Changes *changes) override;
+    bool listEtags(const QUrl &calendar, std::vector<Resource> *resources) override;
+    bool multiget(const QUrl &calendar, const QStringList &hrefs,
+                  std::vector<Resource> *resources) override;
+    bool put(const QUrl &calendar, const QString &href, const QByteArray &ics,
+             const QByteArray &etag, QByteArray *newEtag) override;
+    bool remove(const QUrl &calendar, const QString &href, const QByteArray &etag) override;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
 } // namespace
 
-struct CalDavClient::Private {
+struct QtCalDav::Private {
     Account account;
     Failure failure;
     const std::atomic<bool> *stop = nullptr;
@@ -184,8 +212,8 @@ struct CalDavClient::Private {
 };
 
 // One request, following redirects; true when an HTTP answer came, whatever its status.
-bool CalDavClient::Private::send(const QByteArray &verb, QUrl url, const Headers &headers,
-                                 const QByteArray &body, Answer *answer)
+bool QtCalDav::Private::send(const QByteArray &verb, QUrl url, const Headers &headers,
+                             const QByteArray &body, Answer *answer)
 {
     const QString accountHost = account.server.host();
     for (int hop = 0;; ++hop) {
@@ -251,8 +279,8 @@ bool CalDavClient::Private::send(const QByteArray &verb, QUrl url, const Headers
 
 // Runs the reply to its end; false when no whole HTTP answer came (`ours` says when that was
 // this side's doing).
-bool CalDavClient::Private::exchange(QNetworkReply &reply, Answer *answer, QString *fingerprint,
-                                     Kind *ours)
+bool QtCalDav::Private::exchange(QNetworkReply &reply, Answer *answer, QString *fingerprint,
+                                 Kind *ours)
 {
     // The answer in the pieces it came in: a refused answer never needs one block of its size.
     QList<QByteArray> pieces;
@@ -323,8 +351,8 @@ bool CalDavClient::Private::exchange(QNetworkReply &reply, Answer *answer, QStri
     return true;
 }
 
-bool CalDavClient::Private::propfind(const QUrl &url, int depth, const QByteArray &body,
-                                     dav::Multistatus *out, QUrl *answeredFrom)
+bool QtCalDav::Private::propfind(const QUrl &url, int depth, const QByteArray &body,
+                                 dav::Multistatus *out, QUrl *answeredFrom)
 {
     Answer answer;
     if (!send("PROPFIND", url, {{"Depth", QByteArray::number(depth)}}, body, &answer))
@@ -338,15 +366,14 @@ bool CalDavClient::Private::propfind(const QUrl &url, int depth, const QByteArra
     return true;
 }
 
-bool CalDavClient::Private::report(const QUrl &url, int depth, const QByteArray &body,
-                                   Answer *answer)
+bool QtCalDav::Private::report(const QUrl &url, int depth, const QByteArray &body, Answer *answer)
 {
     return send("REPORT", url, {{"Depth", QByteArray::number(depth)}}, body, answer);
 }
 
-void CalDavClient::Private::calendarsAt(const dav::Multistatus &listing, const QUrl &base,
-                                        const QString &exclude,
-                                        std::vector<CalendarInfo> *calendars) const
+void QtCalDav::Private::calendarsAt(const dav::Multistatus &listing, const QUrl &base,
+                                    const QString &exclude,
+                                    std::vector<CalendarInfo> *calendars) const
 {
     for (const dav::Response &r : listing.responses) {
         if (!r.calendar || r.href == exclude)
@@ -361,7 +388,7 @@ void CalDavClient::Private::calendarsAt(const dav::Multistatus &listing, const Q
     }
 }
 
-bool CalDavClient::Private::discover(std::vector<CalendarInfo> *calendars)
+bool QtCalDav::Private::discover(std::vector<CalendarInfo> *calendars)
 {
     calendars->clear();
     QUrl typed = account.server;
@@ -457,35 +484,35 @@ bool CalDavClient::Private::discover(std::vector<CalendarInfo> *calendars)
     return true;
 }
 
-CalDavClient::CalDavClient(Account account) : d(std::make_unique<Private>())
+QtCalDav::QtCalDav(Account account) : d(std::make_unique<Private>())
 {
     d->account = std::move(account);
 }
 
-CalDavClient::~CalDavClient() = default;
+QtCalDav::~QtCalDav() = default;
 
-void CalDavClient::setStop(const std::atomic<bool> *stop)
+void QtCalDav::setStop(const std::atomic<bool> *stop)
 {
     d->stop = stop;
 }
 
-void CalDavClient::setTimeout(int milliseconds)
+void QtCalDav::setTimeout(int milliseconds)
 {
     d->timeoutMs = milliseconds;
 }
 
-const Failure &CalDavClient::failure() const
+const Failure &QtCalDav::failure() const
 {
     return d->failure;
 }
 
-bool CalDavClient::discover(std::vector<CalendarInfo> *calendars)
+bool QtCalDav::discover(std::vector<CalendarInfo> *calendars)
 {
     d->failure = {};
     return d->discover(calendars);
 }
 
-bool CalDavClient::makeCalendar(const QString &name, CalendarInfo *created)
+bool QtCalDav::makeCalendar(const QString &name, CalendarInfo *created)
 {
     d->failure = {};
     if (d->home.isEmpty()) {
@@ -535,7 +562,7 @@ QByteArray syncBody(const QByteArray &token)
 }
 } // namespace
 
-bool CalDavClient::syncCollection(const QUrl &calendar, const QByteArray &token, Changes *changes)
+bool QtCalDav::syncCollection(const QUrl &calendar, const QByteArray &token, Changes *changes)
 {
     d->failure = {};
     *changes = {};
@@ -605,7 +632,7 @@ bool CalDavClient::syncCollection(const QUrl &calendar, const QByteArray &token,
     return true;
 }
 
-bool CalDavClient::listEtags(const QUrl &calendar, std::vector<Resource> *resources)
+bool QtCalDav::listEtags(const QUrl &calendar, std::vector<Resource> *resources)
 {
     d->failure = {};
     resources->clear();
@@ -623,8 +650,8 @@ bool CalDavClient::listEtags(const QUrl &calendar, std::vector<Resource> *resour
     return true;
 }
 
-bool CalDavClient::multiget(const QUrl &calendar, const QStringList &hrefs,
-                            std::vector<Resource> *resources)
+bool QtCalDav::multiget(const QUrl &calendar, const QStringList &hrefs,
+                        std::vector<Resource> *resources)
 {
     d->failure = {};
     resources->clear();
@@ -653,8 +680,8 @@ bool CalDavClient::multiget(const QUrl &calendar, const QStringList &hrefs,
     return true;
 }
 
-bool CalDavClient::put(const QUrl &calendar, const QString &href, const QByteArray &ics,
-                       const QByteArray &etag, QByteArray *newEtag)
+bool QtCalDav::put(const QUrl &calendar, const QString &href, const QByteArray &ics,
+                   const QByteArray &etag, QByteArray *newEtag)
 {
     d->failure = {};
     const QUrl url = urlAt(calendar, resourcePath(asCollection(calendar), href));
@@ -673,7 +700,7 @@ bool CalDavClient::put(const QUrl &calendar, const QString &href, const QByteArr
     return true;
 }
 
-bool CalDavClient::remove(const QUrl &calendar, const QString &href, const QByteArray &etag)
+bool QtCalDav::remove(const QUrl &calendar, const QString &href, const QByteArray &etag)
 {
     d->failure = {};
     const QUrl url = urlAt(calendar, resourcePath(asCollection(calendar), href));
@@ -690,9 +717,18 @@ bool CalDavClient::remove(const QUrl &calendar, const QString &href, const QByte
     return true;
 }
 
-QString resourceHref(const QUrl &calendar, const QString &name)
+namespace net {
+
+std::unique_ptr<CalDav> qtCalDav(Account account)
+{
+    return std::make_unique<QtCalDav>(std::move(account));
+}
+
+QString hrefIn(const QUrl &calendar, const QString &name)
 {
     return collectionPath(calendar) + QString::fromLatin1(QUrl::toPercentEncoding(name));
 }
+
+} // namespace net
 
 } // namespace tevuna::sync

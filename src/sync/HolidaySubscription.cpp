@@ -6,13 +6,12 @@
 #include "base/ICalendar.h"
 #include "base/LineFile.h"
 #include "base/Privacy.h"
+#include "sync/NetworkModule.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -47,30 +46,26 @@ QString dateTimeText(const QDateTime &utc)
     return utc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
-QString networkFailure(QNetworkReply *reply, const QString &host)
+QString networkFailure(const net::DownloadAnswer &answer, const QString &host)
 {
-    switch (reply->error()) {
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::UnknownNetworkError:
+    using Error = net::DownloadAnswer::Error;
+    switch (answer.error) {
+    case Error::Unreachable:
         return QStringLiteral("无法连接 %1").arg(host);
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::OperationCanceledError:
+    case Error::Timeout:
         return QStringLiteral("%1 长时间没有回答").arg(host);
-    case QNetworkReply::SslHandshakeFailedError:
+    case Error::Certificate:
         return QStringLiteral("%1 的证书无法验证，没有连接").arg(host);
-    default:
+    case Error::None:
+    case Error::Other:
         break;
     }
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const int status = answer.status;
     if (status == 404 || status == 410)
         return QStringLiteral("%1 上没有这个日历（%2）").arg(host).arg(status);
     if (status != 0)
         return QStringLiteral("%1 回答了错误 %2").arg(host).arg(status);
-    return QStringLiteral("无法从 %1 下载（%2）").arg(host, reply->errorString());
+    return QStringLiteral("无法从 %1 下载（%2）").arg(host, answer.errorString);
 }
 
 } // namespace
@@ -136,11 +131,7 @@ HolidaySubscription::HolidaySubscription(const QString &dataFolder, QObject *par
     load();
 }
 
-HolidaySubscription::~HolidaySubscription()
-{
-    if (m_reply)
-        m_reply->abort();
-}
+HolidaySubscription::~HolidaySubscription() = default;
 
 QString HolidaySubscription::statePath() const
 {
@@ -195,7 +186,7 @@ int HolidaySubscription::workDays() const
 
 bool HolidaySubscription::busy() const
 {
-    return !m_reply.isNull();
+    return m_download != nullptr;
 }
 
 bool HolidaySubscription::due(const QDateTime &now) const
@@ -228,13 +219,7 @@ void HolidaySubscription::update()
 
 bool HolidaySubscription::unsubscribe(QString *why)
 {
-    if (m_reply) {
-        QNetworkReply *reply = m_reply;
-        m_reply = nullptr;
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
-    }
+    m_download.reset();
     for (const QString &path : {statePath(), copyPath()}) {
         QFile file(path);
         if (file.exists() && !file.remove()) {
@@ -253,83 +238,55 @@ bool HolidaySubscription::unsubscribe(QString *why)
 
 void HolidaySubscription::fetch(const QUrl &url, bool conditional)
 {
-    if (m_reply) {
-        // A new address typed while the old one is still loading: only the new one counts.
-        QNetworkReply *reply = m_reply;
-        m_reply = nullptr;
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
-    }
-    if (!m_network)
-        m_network = new QNetworkAccessManager(this);
+    // A new address typed while the old one is still loading: only the new one counts.
+    m_download.reset();
     m_fetching = url;
-    m_body.clear();
     m_dropped.clear();
 
-    QNetworkRequest request(url);
+    net::DownloadRequest request;
+    request.url = url;
     // Every redirect is checked as the address was: https may not lead to plain http.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(kMaxRedirects);
-    request.setTransferTimeout(kHolidayTimeoutMs);
-    request.setRawHeader("Accept", "text/calendar, */*;q=0.5");
-    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Tevuna"));
+    request.allowRedirect = [this](const QUrl &from, const QUrl &to) {
+        if (allowedUrl(to) &&
+            !(to.scheme() == QLatin1String("http") && from.scheme() == QLatin1String("https")))
+            return true;
+        m_dropped = QStringLiteral("%1 把订阅转到了不加密的地址 %2，没有跟随")
+                        .arg(hostOf(from), to.toDisplayString());
+        return false;
+    };
+    request.maxRedirects = kMaxRedirects;
+    request.timeoutMs = kHolidayTimeoutMs;
+    request.maxBytes = kMaxHolidayCalendarBytes;
+    request.headers = {{"Accept", "text/calendar, */*;q=0.5"}, {"User-Agent", "Tevuna"}};
     if (conditional && QFile::exists(copyPath())) {
         if (!m_state.etag.isEmpty())
-            request.setRawHeader("If-None-Match", m_state.etag);
+            request.headers.append({"If-None-Match", m_state.etag});
         if (!m_state.lastModified.isEmpty())
-            request.setRawHeader("If-Modified-Since", m_state.lastModified);
+            request.headers.append({"If-Modified-Since", m_state.lastModified});
     }
-    QNetworkReply *reply = m_network->get(request);
-    m_reply = reply;
-    connect(reply, &QNetworkReply::redirected, this, [this, reply](const QUrl &to) {
-        if (allowedUrl(to) && !(to.scheme() == QLatin1String("http") &&
-                                reply->url().scheme() == QLatin1String("https"))) {
-            emit reply->redirectAllowed();
-            return;
-        }
-        m_dropped = QStringLiteral("%1 把订阅转到了不加密的地址 %2，没有跟随")
-                        .arg(hostOf(reply->url()), to.toDisplayString());
-        reply->abort();
-    });
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
-        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-        if (announced > kMaxHolidayCalendarBytes) {
-            m_dropped =
-                QStringLiteral("%1 送来的文件太大，不像是节假日日历").arg(hostOf(m_fetching));
-            reply->abort();
-        }
-    });
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
-        // Counted as it arrives: a server that never says its size cannot fill the memory.
-        m_body += reply->read(kMaxHolidayCalendarBytes + 1 - m_body.size());
-        if (m_body.size() > kMaxHolidayCalendarBytes) {
-            m_dropped =
-                QStringLiteral("%1 送来的文件太大，不像是节假日日历").arg(hostOf(m_fetching));
-            reply->abort();
-        }
-    });
-    connect(reply, &QNetworkReply::finished, this, &HolidaySubscription::done);
+    QString why;
+    const net::Functions *network = net::functions(&why);
+    if (!network) {
+        // Told as a fetch's end is, from the event loop.
+        QTimer::singleShot(0, this, [this, url, why] { fail(url, why); });
+        return;
+    }
+    m_download =
+        network->download(request, [this](const net::DownloadAnswer &answer) { done(answer); });
     emit changed();
 }
 
-void HolidaySubscription::done()
+void HolidaySubscription::done(const net::DownloadAnswer &answer)
 {
-    QNetworkReply *reply = m_reply;
-    if (!reply)
-        return;
-    m_reply = nullptr;
-    reply->deleteLater();
+    // Ended once this answer is read (it is the download telling it).
+    const std::unique_ptr<net::Download> ended = std::move(m_download);
     const QUrl url = m_fetching;
     const QString host = hostOf(url);
-    if (m_dropped.isEmpty() && reply->error() == QNetworkReply::NoError)
-        m_body += reply->read(kMaxHolidayCalendarBytes + 1 - m_body.size());
-    if (!m_dropped.isEmpty() || m_body.size() > kMaxHolidayCalendarBytes)
+    if (!m_dropped.isEmpty() || answer.tooLarge)
         return fail(url, m_dropped.isEmpty()
                              ? QStringLiteral("%1 送来的文件太大，不像是节假日日历").arg(host)
                              : m_dropped);
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const int status = answer.status;
     const QDateTime now = Clock::current().now().toUTC();
     const bool same = url.toString() == m_state.address;
 
@@ -345,24 +302,24 @@ void HolidaySubscription::done()
         emit changed();
         return;
     }
-    if (reply->error() != QNetworkReply::NoError)
-        return fail(url, networkFailure(reply, host));
+    if (answer.error != net::DownloadAnswer::Error::None)
+        return fail(url, networkFailure(answer, host));
     if (status != 200)
         return fail(url, QStringLiteral("%1 回答了 %2，没有送来日历").arg(host).arg(status));
 
-    const ical::Calendar calendar = ical::parse(m_body);
+    const ical::Calendar calendar = ical::parse(answer.body);
     if (!calendar.ok)
         return fail(url, QStringLiteral("%1 送来的不是 iCalendar 日历文件（.ics）").arg(host));
     holidays::Imported imported = holidays::fromCalendar(calendar);
     if (imported.days.empty())
         return fail(url, QStringLiteral("%1 送来的日历里没有标明“休”或“班”的日子").arg(host));
     QString error;
-    if (!makeFolder(&error) || !fileio::writeWhole(copyPath(), m_body, &error))
+    if (!makeFolder(&error) || !fileio::writeWhole(copyPath(), answer.body, &error))
         return fail(url, QStringLiteral("无法写入 Data/%1（%2）").arg(kCopyFile, error));
     SubscriptionState state;
     state.address = url.toString();
-    state.etag = reply->rawHeader("ETag");
-    state.lastModified = reply->rawHeader("Last-Modified");
+    state.etag = answer.etag;
+    state.lastModified = answer.lastModified;
     state.fetched = state.tried = now;
     if (!saveState(state, &error)) {
         // The copy is new but the state is not: the next fetch asks for all of it again.
@@ -371,7 +328,6 @@ void HolidaySubscription::done()
     }
     m_state = state;
     m_days = std::move(imported.days);
-    m_body.clear();
     emit finished(Outcome::Updated, {});
     emit changed();
 }
@@ -379,7 +335,6 @@ void HolidaySubscription::done()
 void HolidaySubscription::fail(const QUrl &url, const QString &message)
 {
     qCInfo(lcSubscription) << "fetch failed:" << message;
-    m_body.clear();
     // A new address that failed leaves the subscription there was untouched.
     if (url.toString() == m_state.address) {
         SubscriptionState state = m_state;

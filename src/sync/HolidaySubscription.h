@@ -11,16 +11,18 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
 
+#include <memory>
 #include <vector>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-
 namespace tevuna::sync {
+
+namespace net {
+class Download;
+struct DownloadAnswer;
+} // namespace net
 
 // A holiday calendar of many years is a few hundred kilobytes; a larger answer is surely not
 // one and is dropped as it arrives.
@@ -99,7 +101,7 @@ signals:
 private:
     void load();
     void fetch(const QUrl &url, bool conditional);
-    void done();
+    void done(const net::DownloadAnswer &answer);
     void fail(const QUrl &url, const QString &message);
     bool makeFolder(QString *error) const;
     bool saveState(const SubscriptionState &state, QString *error);
@@ -107,11 +109,10 @@ private:
     QString m_folder;
     SubscriptionState m_state;
     std::vector<calendar::RestDay> m_days;
-    QNetworkAccessManager *m_network = nullptr;
-    QPointer<QNetworkReply> m_reply;
+    // The fetch under way (through the network module, loaded with the first one).
+    std::unique_ptr<net::Download> m_download;
     QUrl m_fetching;
-    QByteArray m_body;
-    // Why the answer under way was dropped (too large, a redirect refused).
+    // Why the answer under way was dropped (a redirect refused).
     QString m_dropped;
 };
 

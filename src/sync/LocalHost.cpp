@@ -1,9 +1,18 @@
 #include "sync/LocalHost.h"
 
+#ifdef TEVUNA_WITH_QT_NETWORK
 #include <QHostAddress>
+#else
+#include "sync/NetworkModule.h"
+
+#include <algorithm>
+#endif
 
 namespace tevuna::sync {
 
+// Built twice on Linux: into the network module, which reads an address literal with Qt
+// Network, and into the program, which hands a literal to the module and tells names itself,
+// so checking a typed address loads nothing. Where Qt Network is built in, once.
 bool isLocalHost(const QString &host)
 {
     QString name = host.toLower();
@@ -11,8 +20,20 @@ bool isLocalHost(const QString &host)
         name.chop(1);
     if (name == QLatin1String("localhost") || name.endsWith(QLatin1String(".localhost")))
         return true;
+#ifdef TEVUNA_WITH_QT_NETWORK
     QHostAddress address;
     return address.setAddress(name) && address.isLoopback();
+#else
+    // An address literal: IPv6 has colons, IPv4 digits, dots and hexadecimal.
+    const auto inLiteral = [](QChar c) {
+        return c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char('x') ||
+               (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+    };
+    if (!name.contains(QLatin1Char(':')) && !std::all_of(name.begin(), name.end(), inLiteral))
+        return false;
+    const net::Functions *network = net::functions();
+    return network && network->isLocalHost(name);
+#endif
 }
 
 } // namespace tevuna::sync

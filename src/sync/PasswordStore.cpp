@@ -1,10 +1,12 @@
+// The password store through QtKeychain, inside the network module (sync/NetworkModule.h).
 #include "sync/PasswordStore.h"
+#include "sync/NetworkModule.h"
 
 #include <QEventLoop>
 
 #include <qt6keychain/keychain.h>
 
-namespace tevuna::sync {
+namespace tevuna::sync::keychain {
 
 namespace {
 
@@ -106,4 +108,4 @@ PasswordResult removePassword(const QUrl &server, const QString &user)
     return result;
 }
 
-} // namespace tevuna::sync
+} // namespace tevuna::sync::keychain

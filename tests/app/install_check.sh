@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs the build into a temporary prefix and checks every file lands where desktops look.
+# Installs the build into a temporary prefix and checks every file lands where desktops look,
+# and the network module where the program looks for it (the second argument, from bin/).
 set -euo pipefail
 build=$1
+module_from_bin=${2:-}
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
@@ -13,6 +15,10 @@ done
 # The resident reminders, where the program looks for them beside its own folder.
 [ -x "$prefix/libexec/tevuna/tevuna-remind" ] ||
   { echo "libexec/tevuna/tevuna-remind is missing or not executable" >&2; exit 1; }
+if [ -n "$module_from_bin" ] && [ ! -s "$prefix/bin/$module_from_bin/tevuna-network.so" ]; then
+  echo "missing after install: bin/$module_from_bin/tevuna-network.so" >&2
+  exit 1
+fi
 grep -qx 'Exec=tevuna' "$prefix/share/applications/tevuna.desktop"
 grep -qx 'Icon=tevuna' "$prefix/share/applications/tevuna.desktop"
 if command -v desktop-file-validate >/dev/null; then
