@@ -393,8 +393,7 @@ void TMainFrm::afterFirstFrame()
     yearlyReminders->start();
     windowSync->start();
     holidaySubscription->start();
-    if (webLink->source().isEmpty())
-        webLink->setSource(QUrl(QStringLiteral("qrc:/pages/start.html")));
+    buildWebPage();
     // The window draws no title bar: only the taskbar shows the icon, and rendering it in the
     // sizes the desktop is offered (through the vector picture plug-in) can wait as well.
     if (windowIcon().isNull())

@@ -191,6 +191,7 @@ public:
     ImageLabel *imgAppToDesk = nullptr;
     QWidget *pnlLeft = nullptr;
     QWidget *pnlWeb = nullptr;
+    // Made just after the first frame (buildWebPage).
     QTextBrowser *webLink = nullptr;
     ImageLabel *imgAddToDesk = nullptr;
     // Hands the window to the desktop to move (no edges) or to resize by the given edges, for
@@ -316,6 +317,9 @@ private:
     void buildChrome();
     void buildOptionsMenu();
     void buildLeftPanel();
+    // The web panel's browser with its start page, once the first frame is up: that frame
+    // shows the panel white, and the browser costs as much to make as the memo box.
+    void buildWebPage();
     void buildMemoArea();
     void buildMemoTools();
     void buildTimers();

@@ -216,13 +216,23 @@ void TMainFrm::buildLeftPanel()
     pnlWeb->setObjectName(QStringLiteral("pnlWeb"));
     pnlWeb->setGeometry(1, 1, kWebWidth, 250);
     fill(pnlWeb, Qt::white);
-    // Its page is set after the first frame.
+    openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    imgAddToDesk = pictureButton(pnlLeft, "imgAddToDesk", QStringLiteral("add_to_desk"),
+                                 QRect(54, 264, 200, 93));
+    imgAddToDesk->setScaledContents(true);
+    imgAddToDesk->setCursor(Qt::PointingHandCursor);
+    connect(imgAddToDesk, &ImageLabel::clicked, this, &TMainFrm::imgAddToDeskClick);
+}
+
+void TMainFrm::buildWebPage()
+{
+    if (webLink)
+        return;
     webLink = new WebBrowser(pnlWeb);
     webLink->setObjectName(QStringLiteral("webLink"));
     webLink->setGeometry(kWebLinkRect);
     webLink->installEventFilter(this);
     webLink->viewport()->installEventFilter(this);
-    openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     connect(webLink, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) {
         if (url == QUrl(QStringLiteral("tevuna:help")))
             N_helpClick();
@@ -233,11 +243,8 @@ void TMainFrm::buildLeftPanel()
                 QStringLiteral("没有找到可以打开网页的浏览器。网页的地址是：\n%1")
                     .arg(url.toString()));
     });
-    imgAddToDesk = pictureButton(pnlLeft, "imgAddToDesk", QStringLiteral("add_to_desk"),
-                                 QRect(54, 264, 200, 93));
-    imgAddToDesk->setScaledContents(true);
-    imgAddToDesk->setCursor(Qt::PointingHandCursor);
-    connect(imgAddToDesk, &ImageLabel::clicked, this, &TMainFrm::imgAddToDeskClick);
+    webLink->setSource(QUrl(QStringLiteral("qrc:/pages/start.html")));
+    webLink->show();
 }
 
 void TMainFrm::buildMemoArea()

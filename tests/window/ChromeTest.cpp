@@ -47,6 +47,8 @@ public:
             return browser;
         };
         w->show();
+        // The web panel's browser comes just after the first frame.
+        EXPECT_TRUE(QTest::qWaitFor([this] { return w->webLink != nullptr; }));
     }
     ~Window() { Clock::install(nullptr); }
 
