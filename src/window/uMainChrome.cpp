@@ -3,6 +3,7 @@
 // edges, and sees the mouse before any control does.
 #include "window/uMain.h"
 
+#include "base/Artwork.h"
 #include "base/ImageLabel.h"
 #include "notes/MemoSearchWindow.h"
 
@@ -24,12 +25,20 @@ constexpr int kSizingFrame = 4;
 
 void TMainFrm::setChrome(Look close, Look mini)
 {
-    img_close_normal->setVisible(close == Look::Normal);
-    img_close_highlight->setVisible(close == Look::Highlight);
-    img_close_down->setVisible(close == Look::Down);
-    img_mini_normal->setVisible(mini == Look::Normal);
-    img_mini_highlight->setVisible(mini == Look::Highlight);
-    img_mini_down->setVisible(mini == Look::Down);
+    // A look shown for the first time is drawn now (named after its control, without the
+    // prefix).
+    const auto show = [](ImageLabel *img, bool visible) {
+        if (visible && img->pixmap().isNull())
+            img->setPixmap(artwork(QStringLiteral(":/artwork/%1.svg").arg(img->objectName().mid(4)),
+                                   img->size()));
+        img->setVisible(visible);
+    };
+    show(img_close_normal, close == Look::Normal);
+    show(img_close_highlight, close == Look::Highlight);
+    show(img_close_down, close == Look::Down);
+    show(img_mini_normal, mini == Look::Normal);
+    show(img_mini_highlight, mini == Look::Highlight);
+    show(img_mini_down, mini == Look::Down);
 }
 
 void TMainFrm::imgBGMouseMove()

@@ -164,11 +164,15 @@ void TMainFrm::buildChrome()
     lblDateTime->setPalette(datePal);
 
     // Each look of the close and minimise buttons is a picture of its own, named after its
-    // control without the prefix; layoutControls places them.
+    // control without the prefix; layoutControls places them. The looks hidden at first are
+    // drawn when they first show (setChrome): the first frame shows none of them.
     const auto look = [this](const char *name, QSize size, bool visible) {
-        ImageLabel *img =
-            pictureButton(this, name, QString::fromLatin1(name + 4), QRect(QPoint(), size));
-        img->setVisible(visible);
+        if (visible)
+            return pictureButton(this, name, QString::fromLatin1(name + 4), QRect(QPoint(), size));
+        auto *img = new ImageLabel(this);
+        img->setObjectName(QString::fromLatin1(name));
+        img->resize(size);
+        img->hide();
         return img;
     };
     img_close_normal = look("img_close_normal", QSize(39, 20), true);

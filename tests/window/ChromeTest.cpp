@@ -256,6 +256,15 @@ TEST_P(Chrome, EventShowsExactlyItsRowsImages)
         w->img_close_normal->isVisible(),   w->img_mini_down->isVisible(),
         w->img_mini_highlight->isVisible(), w->img_mini_normal->isVisible()};
     EXPECT_EQ(shown, GetParam().shown);
+    // What shows carries its picture, drawn at its size (the hidden looks are drawn when they
+    // first show).
+    for (const ImageLabel *look : {w->img_close_down, w->img_close_highlight, w->img_close_normal,
+                                   w->img_mini_down, w->img_mini_highlight, w->img_mini_normal}) {
+        if (!look->isVisible())
+            continue;
+        EXPECT_EQ(look->pixmap().deviceIndependentSize().toSize(), look->size())
+            << look->objectName().toStdString();
+    }
     // A press hands the grab to the pressed picture; let go without completing the click.
     if (QWidget *grabber = QWidget::mouseGrabber())
         grabber->releaseMouse();
