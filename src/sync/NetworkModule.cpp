@@ -24,15 +24,19 @@ struct Loaded {
 Loaded load()
 {
 #ifdef TEVUNA_NETWORK_MODULE
-    // Beside the program (as built), where it is installed, and in the build tree for the
-    // tests, whose programs lie elsewhere.
+    // Beside the program (as built), where it is installed, and, for a program of the build
+    // tree itself (the tests, the benchmarks), in the build tree. An installed program never
+    // looks there: whoever can write that path must not choose the code it runs.
     QStringList folders;
     if (QCoreApplication::instance()) {
         const QString programs = QCoreApplication::applicationDirPath();
         folders << programs
                 << QDir(programs).filePath(QStringLiteral(TEVUNA_NETWORK_MODULE_FROM_BIN));
+        const QString buildTree =
+            QFileInfo(QStringLiteral(TEVUNA_BUILD_TREE)).canonicalFilePath() + QLatin1Char('/');
+        if (QFileInfo(programs).canonicalFilePath().startsWith(buildTree))
+            folders << QStringLiteral(TEVUNA_NETWORK_MODULE_BUILD_DIR);
     }
-    folders << QStringLiteral(TEVUNA_NETWORK_MODULE_BUILD_DIR);
     const QString name = QStringLiteral(TEVUNA_NETWORK_MODULE_FILE);
     QString error = QStringLiteral("没有找到");
     for (const QString &folder : folders) {

@@ -19,6 +19,16 @@ if [ -n "$module_from_bin" ] && [ ! -s "$prefix/bin/$module_from_bin/tevuna-netw
   echo "missing after install: bin/$module_from_bin/tevuna-network.so" >&2
   exit 1
 fi
+if [ -n "$module_from_bin" ]; then
+  # An installed program takes its network part only from where it was installed, never from
+  # the build tree it was made in: without the module it says so.
+  rm "$prefix/bin/$module_from_bin/tevuna-network.so"
+  mkdir "$prefix/home"
+  said=$(echo pw | TEVUNA_HOME="$prefix/home" QT_QPA_PLATFORM=offscreen \
+    timeout 60 "$prefix/bin/tevuna" --sync-setup http://127.0.0.1:9/ user 2>&1 >/dev/null || true)
+  grep -q '无法载入程序的网络部分' <<<"$said" ||
+    { echo "an installed program without its module said: $said" >&2; exit 1; }
+fi
 grep -qx 'Exec=tevuna' "$prefix/share/applications/tevuna.desktop"
 grep -qx 'Icon=tevuna' "$prefix/share/applications/tevuna.desktop"
 if command -v desktop-file-validate >/dev/null; then
