@@ -2,22 +2,16 @@
 
 #include "base/AppError.h"
 #include "base/AppFolder.h"
-#include "base/Artwork.h"
 #include "base/Clock.h"
 #include "base/DateText.h"
-#include "base/FileAccess.h"
-#include "base/Fonts.h"
-#include "base/ImageLabel.h"
 #include "base/LineFile.h"
 #include "base/Log.h"
 #include "base/Reporter.h"
 #include "base/WindowPlace.h"
 #include "calendarview/ChnCalendarPicker.h"
 #include "notes/MemoBox.h"
-#include "notes/MemoSearchWindow.h"
 #include "notes/YearlyDayList.h"
 #include "process/Autostart.h"
-#include "sync/HolidaySubscription.h"
 #include "wallpaper/uGlobal.h"
 #include "window/WindowHolidaySubscription.h"
 #include "window/WindowReminders.h"
@@ -26,24 +20,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QColorDialog>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QFocusEvent>
-#include <QGridLayout>
 #include <QIcon>
 #include <QLabel>
-#include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QPushButton>
 #include <QScreen>
-#include <QSessionManager>
-#include <QSvgRenderer>
-#include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
