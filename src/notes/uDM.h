@@ -160,6 +160,19 @@ public:
     SaveOutcome saveSyncedMemo(const QString &dateKey, const QByteArray &document,
                                const std::optional<QByteArray> &expected, const SyncState &state);
 
+    // Events another client keeps in the synced calendar (table OtherEvent): never ours to
+    // change, kept as the server sent them (one calendar object each) to be shown read-only.
+    // Turning sync off forgets them with the outbox.
+    struct OtherEvent {
+        QString href;
+        QByteArray etag;
+        QByteArray data; // the calendar object's bytes, exactly as received
+    };
+    bool otherEvents(std::vector<OtherEvent> *events, QString *error = nullptr);
+    // Stores or replaces the event of that href.
+    bool saveOtherEvent(const OtherEvent &event, QString *error = nullptr);
+    bool removeOtherEvent(const QString &href, QString *error = nullptr);
+
 private:
     void close();
     static int waitForLock(void *self, int tries);

@@ -11,7 +11,8 @@ namespace {
 constexpr const char *kSyncSchema =
     "CREATE TABLE IF NOT EXISTS SyncSetting(name TEXT PRIMARY KEY, value TEXT);"
     "CREATE TABLE IF NOT EXISTS SyncOutbox(key TEXT PRIMARY KEY, change INTEGER NOT NULL);"
-    "CREATE TABLE IF NOT EXISTS SyncState(key TEXT PRIMARY KEY, href TEXT NOT NULL, etag TEXT);";
+    "CREATE TABLE IF NOT EXISTS SyncState(key TEXT PRIMARY KEY, href TEXT NOT NULL, etag TEXT);"
+    "CREATE TABLE IF NOT EXISTS OtherEvent(href TEXT PRIMARY KEY, etag BLOB, data BLOB);";
 
 // In the file itself, so that a change by any program, an earlier version of this one
 // included, is queued in the transaction that makes it.
@@ -47,7 +48,7 @@ constexpr const char *kDropTriggers =
     "DROP TRIGGER IF EXISTS SyncMemoInserted; DROP TRIGGER IF EXISTS SyncMemoUpdated;"
     "DROP TRIGGER IF EXISTS SyncMemoDeleted; DROP TRIGGER IF EXISTS SyncYearlyInserted;"
     "DROP TRIGGER IF EXISTS SyncYearlyUpdated; DROP TRIGGER IF EXISTS SyncYearlyDeleted;"
-    "DELETE FROM SyncOutbox; DELETE FROM SyncState;";
+    "DELETE FROM SyncOutbox; DELETE FROM SyncState; DELETE FROM OtherEvent;";
 
 bool notOpen(QString *error)
 {
@@ -113,7 +114,9 @@ bool TDM::setSyncTracking(bool on, QString *error)
     if (!on) {
         if (!hasTable(m_db, "SyncOutbox"))
             return true;
-        return inTransaction(m_db, kDropTriggers, error);
+        // A file of the last version has the outbox but no table of others' events yet.
+        const QByteArray sql = QByteArray(kSyncSchema) + kDropTriggers;
+        return inTransaction(m_db, sql.constData(), error);
     }
     const QByteArray sql = QByteArray(kSyncSchema) + kSyncTriggers + kQueueEverything;
     return inTransaction(m_db, sql.constData(), error);
@@ -285,6 +288,55 @@ bool TDM::writeSyncedState(const QString &dateKey, const SyncState &state)
         return false;
     return state.href.isEmpty() ? dropState(m_db, dateKey, nullptr)
                                 : putState(m_db, state, nullptr);
+}
+
+bool TDM::otherEvents(std::vector<OtherEvent> *events, QString *error)
+{
+    events->clear();
+    if (!m_db)
+        return notOpen(error);
+    if (!hasTable(m_db, "OtherEvent"))
+        return true;
+    Statement s = prepare(m_db, "SELECT href, etag, data FROM OtherEvent ORDER BY href", error);
+    if (!s)
+        return false;
+    int rc;
+    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW)
+        events->push_back({columnText(s.get(), 0), columnBlob(s.get(), 1), columnBlob(s.get(), 2)});
+    if (rc != SQLITE_DONE) {
+        events->clear();
+        return stepDone(m_db, s.get(), error);
+    }
+    return true;
+}
+
+bool TDM::saveOtherEvent(const OtherEvent &event, QString *error)
+{
+    if (!m_db)
+        return notOpen(error);
+    if (!exec(m_db, kSyncSchema, error))
+        return false;
+    Statement s = prepare(
+        m_db, "INSERT OR REPLACE INTO OtherEvent(href, etag, data) VALUES(?1, ?2, ?3)", error);
+    if (!s)
+        return false;
+    bindKey(s.get(), 1, event.href);
+    bindDocument(s.get(), 2, event.etag);
+    bindDocument(s.get(), 3, event.data);
+    return stepDone(m_db, s.get(), error);
+}
+
+bool TDM::removeOtherEvent(const QString &href, QString *error)
+{
+    if (!m_db)
+        return notOpen(error);
+    if (!hasTable(m_db, "OtherEvent"))
+        return true;
+    Statement s = prepare(m_db, "DELETE FROM OtherEvent WHERE href = ?1", error);
+    if (!s)
+        return false;
+    bindKey(s.get(), 1, href);
+    return stepDone(m_db, s.get(), error);
 }
 
 } // namespace tevuna

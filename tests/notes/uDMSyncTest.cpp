@@ -152,4 +152,35 @@ TEST_F(SyncTables, TurningSyncOffForgetsTheQueueAndLeavesTheMemosAndAnEarlierVer
     EXPECT_EQ(user, QStringLiteral("张三"));
 }
 
+TEST_F(SyncTables, OthersEventsAreKeptByHrefApartFromTheMemosAndGoWithTheAccount)
+{
+    // A file of the last version: sync on, but no table of others' events yet.
+    ASSERT_TRUE(dm.setSyncTracking(true));
+    writeAsAnotherProgram("DROP TABLE OtherEvent");
+    std::vector<TDM::OtherEvent> events;
+    ASSERT_TRUE(dm.otherEvents(&events));
+    EXPECT_TRUE(events.empty());
+
+    const QByteArray phone = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:a@phone\r\n";
+    ASSERT_TRUE(dm.saveOtherEvent({QStringLiteral("/cal/a.ics"), "\"1\"", phone}));
+    ASSERT_TRUE(dm.saveOtherEvent({QStringLiteral("/cal/b.ics"), "\"1\"", "b"}));
+    ASSERT_TRUE(dm.saveOtherEvent({QStringLiteral("/cal/b.ics"), "\"2\"", "b2"}));
+    ASSERT_TRUE(dm.removeOtherEvent(QStringLiteral("/cal/a.ics")));
+    ASSERT_TRUE(dm.saveOtherEvent({QStringLiteral("/cal/a.ics"), "\"3\"", phone}));
+    ASSERT_TRUE(dm.otherEvents(&events));
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].data, phone);
+    EXPECT_EQ(events[1].etag, "\"2\"");
+    EXPECT_EQ(events[1].data, "b2");
+    // Never memos, and never queued to go up.
+    EXPECT_TRUE(queued().isEmpty());
+    QMap<QString, QByteArray> memos;
+    ASSERT_TRUE(dm.loadAllMemoData(&memos));
+    EXPECT_TRUE(memos.isEmpty());
+
+    ASSERT_TRUE(dm.setSyncTracking(false));
+    ASSERT_TRUE(dm.otherEvents(&events));
+    EXPECT_TRUE(events.empty());
+}
+
 } // namespace
