@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QSet>
+#include <QSysInfo>
 #include <QTextDocument>
 
 #include <map>
@@ -91,11 +92,39 @@ QByteArray memoCalendar(const QString &key, const QByteArray &document)
 // themselves, up to the calendar's last year, with the rule beside them for us to read back.
 const QByteArray kRuleProperty = "X-TEVUNA-RRULE";
 
-QByteArray yearlyCalendar(const yearly::YearlyDay &day, bool ruleAsDates)
+// Reminders seen by their user travel with the day as the alarm's ACKNOWLEDGED (RFC 9074): the
+// moment the last reminder seen was due. Another place takes every reminder due by then as
+// seen; a time zone between the two places moves that moment by at most this much.
+constexpr qint64 kZoneSlackSeconds = 14 * 60 * 60;
+
+QDateTime acknowledgedOf(const yearly::YearlyDay &day, const QDate &lastShown)
+{
+    return lastShown.isValid() ? yearly::reminderTime(day, {lastShown, 0}).toUTC() : QDateTime();
+}
+
+// The latest occurrence whose reminder was due by the moment another place acknowledged.
+QDate acknowledgedOccurrence(const yearly::YearlyDay &day, const QDateTime &acknowledged)
+{
+    if (!acknowledged.isValid() || !day.hasReminder())
+        return {};
+    const QDateTime by = acknowledged.addSecs(kZoneSlackSeconds);
+    const QDate around = acknowledged.toLocalTime().date();
+    QDate found;
+    for (const yearly::Occurrence &occurrence : yearly::occurrencesBetween(
+             day, around.addDays(-366), around.addDays(day.remindDaysBefore + 2))) {
+        if (yearly::reminderTime(day, occurrence) <= by)
+            found = occurrence.date;
+    }
+    return found;
+}
+
+QByteArray yearlyCalendar(const yearly::YearlyDay &day, bool ruleAsDates, const QDate &lastShown)
 {
     ical::Writer writer(QStringLiteral("Tevuna记事"));
     const QDateTime now = QDateTime::currentDateTimeUtc();
     ical::Event event = yearly::eventOf(day, now.toLocalTime().date().year());
+    if (event.alarm)
+        event.alarm->acknowledged = acknowledgedOf(day, lastShown);
     if (ruleAsDates && event.rule && event.start.isValid()) {
         event.extra.append({kRuleProperty, ical::ruleTextOf(*event.rule)});
         event.rule.reset();
@@ -180,7 +209,8 @@ bool forgetSettings(TDM &dm, QString *error)
 }
 
 SyncEngine::SyncEngine(TDM &dm, CalDavClient &client, Settings settings)
-    : m_dm(dm), m_client(client), m_settings(std::move(settings))
+    : m_dm(dm), m_client(client), m_settings(std::move(settings)),
+      m_computerName(QSysInfo::machineHostName())
 {}
 
 namespace {
@@ -189,9 +219,10 @@ namespace {
 class Round
 {
 public:
-    Round(TDM &dm, CalDavClient &client, const Settings &settings,
+    Round(TDM &dm, CalDavClient &client, const Settings &settings, const QString &computerName,
           const std::function<void(const QString &)> &progress)
-        : m_dm(dm), m_client(client), m_calendar(settings.calendar), m_progress(progress)
+        : m_dm(dm), m_client(client), m_calendar(settings.calendar),
+          m_keptLine(memodoc::keptLocalLine(computerName)), m_progress(progress)
     {}
 
     bool run(RoundResult *result);
@@ -227,6 +258,7 @@ private:
     TDM &m_dm;
     CalDavClient &m_client;
     QUrl m_calendar;
+    QString m_keptLine;
     const std::function<void(const QString &)> &m_progress;
     RoundResult *m_result = nullptr;
     // What was last synced, by key and by the path of the resource.
@@ -314,8 +346,7 @@ bool Round::applyMemo(const QString &key, const Resource &resource, const QByteA
     if (pending && memodoc::holdsContent(stored)) {
         // Changed on both sides: both texts stay in the memo, which then goes up as the new
         // version of the server's.
-        std::unique_ptr<QTextDocument> both =
-            memodoc::keptBoth(document, stored, memodoc::kKeptLocal);
+        std::unique_ptr<QTextDocument> both = memodoc::keptBoth(document, stored, m_keptLine);
         outcome = m_dm.saveMemoDataIf(key, both ? memodoc::encode(*both) : stored, stored);
         if (outcome.result == TDM::SaveResult::Saved) {
             if (!m_dm.setSyncState(state, &error))
@@ -350,9 +381,13 @@ bool Round::applyYearly(const ical::Event &event, const Resource &resource)
         if (yearly::uidOf(day) == event.uid)
             local = &day;
     }
+    const QDate seen =
+        event.alarm ? acknowledgedOccurrence(*incoming, event.alarm->acknowledged) : QDate();
     if (local) {
         const QString key = kYearlyPrefix + QString::number(local->id);
-        // Changed here too: this side's version goes up over it.
+        if (seen.isValid() && !m_dm.markReminderShown(local->id, seen, &error))
+            return dbFailed(error);
+        // Changed here too: this side's version goes up over it (with what was seen there).
         if (m_pending.contains(key))
             return true;
         incoming->id = local->id;
@@ -370,7 +405,8 @@ bool Round::applyYearly(const ical::Event &event, const Resource &resource)
     } else {
         incoming->id = 0;
         incoming->uid = event.uid;
-        if (!m_dm.saveYearlyDay(&*incoming, &error))
+        if (!m_dm.saveYearlyDay(&*incoming, &error) ||
+            (seen.isValid() && !m_dm.markReminderShown(incoming->id, seen, &error)))
             return dbFailed(error);
         m_days.push_back(*incoming);
         ++m_result->received;
@@ -631,8 +667,7 @@ bool Round::pushMemo(const TDM::OutboxEntry &entry)
         etag = resource.etag;
         if (comparable(memoText(theirs)) == comparable(memoText(document)))
             continue;
-        std::unique_ptr<QTextDocument> both =
-            memodoc::keptBoth(theirs, document, memodoc::kKeptLocal);
+        std::unique_ptr<QTextDocument> both = memodoc::keptBoth(theirs, document, m_keptLine);
         const QByteArray merged = both ? memodoc::encode(*both) : document;
         const TDM::SaveOutcome outcome = m_dm.saveMemoDataIf(key, merged, document);
         if (outcome.result == TDM::SaveResult::Conflict)
@@ -668,9 +703,13 @@ bool Round::pushYearly(const TDM::OutboxEntry &entry)
     const QString href =
         hasState ? known->href : resourceHref(m_calendar, fileNameOfUid(yearly::uidOf(*day)));
     QByteArray etag = hasState ? known->etag : QByteArray();
+    QDate lastShown;
+    if (!m_dm.lastReminderShown(id, &lastShown, &error))
+        return dbFailed(error);
     bool ruleAsDates = false;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const Put step = put(entry.key, href, yearlyCalendar(*day, ruleAsDates), &etag, entry);
+        const Put step =
+            put(entry.key, href, yearlyCalendar(*day, ruleAsDates, lastShown), &etag, entry);
         if (step == Put::Sent || step == Put::Failed)
             return step == Put::Sent;
         if (step == Put::Again)
@@ -733,7 +772,7 @@ RoundResult SyncEngine::run(const std::function<void(const QString &)> &progress
         result.failure.kind = Failure::Kind::Protocol;
         result.failure.message = QStringLiteral("还没有设置同步的服务器。");
     } else {
-        Round round(m_dm, m_client, m_settings, progress);
+        Round round(m_dm, m_client, m_settings, m_computerName, progress);
         result.ok = round.run(&result);
     }
     if (!m_dm.syncPendingCount(&result.pending))

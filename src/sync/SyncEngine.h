@@ -52,6 +52,9 @@ class SyncEngine
 public:
     SyncEngine(TDM &dm, CalDavClient &client, Settings settings);
 
+    // The name the conflict line gives this computer's text (the machine's host name).
+    void setComputerName(const QString &name) { m_computerName = name; }
+
     // One round. `progress` hears a short Chinese line now and then ("正在上传 120/10000 条").
     RoundResult run(const std::function<void(const QString &)> &progress = {});
 
@@ -59,6 +62,7 @@ private:
     TDM &m_dm;
     CalDavClient &m_client;
     Settings m_settings;
+    QString m_computerName;
 };
 
 } // namespace tevuna::sync

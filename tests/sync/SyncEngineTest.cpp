@@ -25,6 +25,7 @@ namespace {
 struct Side {
     QTemporaryDir folder;
     std::unique_ptr<TDM> dm;
+    QString computer = QStringLiteral("台式机");
 
     Side()
     {
@@ -79,6 +80,7 @@ protected:
     {
         sync::CalDavClient client(server.account());
         sync::SyncEngine engine(*side.dm, client, settings);
+        engine.setComputerName(side.computer);
         return engine.run();
     }
     void roundOk(Side &side)
@@ -165,6 +167,8 @@ TEST_P(Sync, ThePhonesEditIsTakenAndItsNewEventJoinsTheMemoOfItsDay)
 
 TEST_P(Sync, TheSameDayEditedInBothFoldersKeepsBothTextsOnBothSides)
 {
+    a.computer = QStringLiteral("甲的电脑");
+    b.computer = QStringLiteral("乙的电脑");
     a.write(kDay, QStringLiteral("共同"));
     roundOk(a);
     roundOk(b);
@@ -183,6 +187,49 @@ TEST_P(Sync, TheSameDayEditedInBothFoldersKeepsBothTextsOnBothSides)
     }
     EXPECT_EQ(a.text(kDay), b.text(kDay));
     EXPECT_EQ(onServer().size(), 1);
+    // The line says where each text was written, on every machine alike: the server's above,
+    // the merging computer's below.
+    const QString merged = a.text(kDay);
+    const qsizetype line = merged.indexOf(
+        QStringLiteral("以上是另一台设备 / 手机上的记事，以下是电脑“乙的电脑”上的记事"));
+    ASSERT_GE(line, 0) << merged.toStdString();
+    EXPECT_LT(merged.indexOf(QStringLiteral("甲改的")), line);
+    EXPECT_GT(merged.indexOf(QStringLiteral("乙改的")), line);
+}
+
+TEST_P(Sync, AReminderSeenInOneFolderIsNotShownAgainInTheOtherAndTheRoundsSettle)
+{
+    yearly::YearlyDay day;
+    day.name = QStringLiteral("妈妈生日");
+    day.lunar = false;
+    day.month = 12;
+    day.day = 20;
+    day.remindDaysBefore = 1;
+    ASSERT_TRUE(a.dm->saveYearlyDay(&day));
+    const QDate occurrence(2026, 12, 20);
+    ASSERT_TRUE(a.dm->markReminderShown(day.id, occurrence));
+    roundOk(a);
+    roundOk(b);
+    std::vector<yearly::YearlyDay> there;
+    ASSERT_TRUE(b.dm->loadYearlyDays(&there));
+    ASSERT_EQ(there.size(), 1u);
+    bool shown = false;
+    ASSERT_TRUE(b.dm->reminderShown(there[0].id, occurrence, &shown));
+    EXPECT_TRUE(shown);
+    ASSERT_TRUE(b.dm->reminderShown(there[0].id, occurrence.addYears(1), &shown));
+    EXPECT_FALSE(shown);
+
+    // The next year's, seen on the other side, comes back; then nothing moves any more.
+    ASSERT_TRUE(b.dm->markReminderShown(there[0].id, occurrence.addYears(1)));
+    roundOk(b);
+    roundOk(a);
+    ASSERT_TRUE(a.dm->reminderShown(day.id, occurrence.addYears(1), &shown));
+    EXPECT_TRUE(shown);
+    for (Side *side : {&a, &b}) {
+        const sync::RoundResult again = round(*side);
+        EXPECT_EQ(again.sent + again.received + again.removed, 0) << again.message.toStdString();
+        EXPECT_EQ(again.pending, 0);
+    }
 }
 
 TEST_P(Sync, ADeleteOnOneSideAndAnEditOnTheOtherKeepsTheEditWhicheverComesFirst)
@@ -328,6 +375,7 @@ protected:
         if (broken)
             client.setTimeout(1000);
         sync::SyncEngine engine(*side.dm, client, settings);
+        engine.setComputerName(side.computer);
         return engine.run();
     }
 
