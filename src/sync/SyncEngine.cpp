@@ -253,12 +253,14 @@ private:
     std::vector<yearly::YearlyDay> m_days;
     // Another client's resources as last kept, by path: the href and the ETag.
     QHash<QString, std::pair<QString, QByteArray>> m_others;
+    // Why the server last refused a write or a removal.
+    Failure m_refused;
 };
 
 void Round::leftBehind()
 {
     ++m_result->unsent;
-    m_result->failure = m_client.failure();
+    m_result->failure = m_refused;
 }
 
 bool Round::dbFailed(const QString &error)
@@ -622,6 +624,7 @@ Round::Put Round::put(const QString &key, const QString &href, const QByteArray 
         ++m_result->sent;
         return Put::Sent;
     }
+    m_refused = m_client.failure();
     if (m_client.failure().kind == Failure::Kind::NotFound) {
         // Deleted there while changed here: the change is kept, as a new resource.
         etag->clear();
@@ -659,6 +662,7 @@ bool Round::pushMemo(const TDM::OutboxEntry &entry)
                 }
                 if (m_client.failure().kind != Failure::Kind::Precondition)
                     return serverFailed();
+                m_refused = m_client.failure();
             }
             Resource resource;
             bool gone = false;

@@ -487,6 +487,36 @@ INSTANTIATE_TEST_SUITE_P(OnRealServers, Sync,
                                         : std::string("Xandikos");
                          });
 
+TEST(SyncRefused, ChangesTheServerKeepsRefusingAreNotSyncedAndSaySo)
+{
+    test::TempHome home;
+    test::DavServer fake(test::DavServer::Kind::Fake);
+    QString error;
+    ASSERT_TRUE(fake.start(&error)) << error.toStdString();
+    Side side;
+    sync::Settings settings;
+    settings.server = fake.url();
+    settings.calendar = fake.url().resolved(QUrl(QStringLiteral("never-matches/cal/")));
+    ASSERT_TRUE(sync::writeSettings(*side.dm, settings));
+    side.write(kDay, QStringLiteral("永远传不上去"));
+    yearly::YearlyDay day;
+    day.name = QStringLiteral("妈妈生日");
+    day.month = 3;
+    day.day = 8;
+    ASSERT_TRUE(side.dm->saveYearlyDay(&day));
+    for (int round = 0; round < 2; ++round) {
+        sync::CalDavClient client(sync::Account{settings.server, {}, {}, {}});
+        const sync::RoundResult result = sync::SyncEngine(*side.dm, client, settings).run();
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.unsent, 2);
+        EXPECT_EQ(result.pending, 2);
+        EXPECT_EQ(result.failure.kind, sync::Failure::Kind::Precondition);
+        EXPECT_EQ(
+            result.message,
+            QStringLiteral("出错：还有 2 条没能上传：服务器“127.0.0.1”上的这条记事已在别处改过。"));
+    }
+}
+
 // A round broken at each of its requests in turn, as servers and networks break: whatever
 // happened, the next rounds bring both folders and the server to the same memos, once each.
 class SyncThroughFaults : public ::testing::TestWithParam<const char *>
