@@ -441,8 +441,8 @@ bool Round::keepOther(const Resource &resource)
 {
     const QString path = pathKey(resource.href);
     // Ours was here: it is gone from the server, another client's stands in its place.
-    const auto ours = m_keyOfPath.constFind(path);
-    if (ours != m_keyOfPath.cend() && !removedOnServer(*ours))
+    const QString ours = m_keyOfPath.value(path);
+    if (!ours.isEmpty() && !removedOnServer(ours))
         return false;
     const auto known = m_others.constFind(path);
     if (known != m_others.cend() && !resource.etag.isEmpty() && known->second == resource.etag)

@@ -478,6 +478,39 @@ TEST_P(Sync, ThePhonesOwnEventsStayAsTheyAreWhileOurMemosAndYearlyDaysSyncBothWa
     EXPECT_EQ(dump().size(), before.size() - 1 + 3);
 }
 
+TEST_P(Sync, AnotherClientsEventInTheNameOfOurMemoIsNeitherRemovedNorWrittenOver)
+{
+    a.write(kDay, QStringLiteral("一"));
+    roundOk(a);
+    roundOk(b);
+    // The phone replaces our memo by an event of its own under the same name.
+    const QString name = QStringLiteral("memo-20261213-tevuna.ics");
+    const PhoneObject theirs{name,
+                             QStringLiteral("lunch@phone"),
+                             {QStringLiteral("BEGIN:VEVENT"), QStringLiteral("UID:lunch@phone"),
+                              QStringLiteral("DTSTAMP:20261201T080000Z"),
+                              QStringLiteral("DTSTART:20261213T040000Z"),
+                              QStringLiteral("SUMMARY:午饭"), QStringLiteral("END:VEVENT")}};
+    phone({QStringLiteral("delete"), QStringLiteral("memo-20261213@tevuna")});
+    home.writeFile(name, icsOf(theirs));
+    phone({QStringLiteral("putraw"), name, home.path(name)});
+    const QMap<QString, QByteArray> before = dump();
+    ASSERT_EQ(before.size(), 1);
+    // Emptied in one folder, edited in the other: neither touches the phone's event.
+    a.write(kDay, QString());
+    b.write(kDay, QStringLiteral("二"));
+    roundOk(b);
+    roundOk(a);
+    roundOk(b);
+    const QMap<QString, QByteArray> after = dump();
+    EXPECT_EQ(after.value(hrefOf(name)), before.value(hrefOf(name)));
+    EXPECT_EQ(after.size(), 2);
+    EXPECT_EQ(a.text(kDay), QStringLiteral("二"));
+    EXPECT_EQ(b.text(kDay), QStringLiteral("二"));
+    EXPECT_EQ(others(a), before);
+    EXPECT_EQ(others(b), before);
+}
+
 INSTANTIATE_TEST_SUITE_P(OnRealServers, Sync,
                          ::testing::Values(test::DavServer::Kind::Radicale,
                                            test::DavServer::Kind::Xandikos),
