@@ -23,6 +23,11 @@ fi
 echo "$out" | grep -q '127.0.0.1' || fail "the failure does not name the server: $out"
 [ -z "$(dav_calendars)" ] || fail "a calendar was made without the password"
 echo "ok: a wrong password is refused: $out"
+if out=$(echo | "$program" --sync-setup "$dav_url" mei 2>&1); then
+  fail "an empty password was accepted: $out"
+fi
+echo "$out" | grep -q '密码是空的' || fail "an empty password is not told as such: $out"
+echo "ok: an empty password is told: $out"
 
 out=$(echo pw-mei | "$program" --sync-setup "$dav_url" mei) || fail "--sync-setup: $out"
 echo "$out" | grep -q '已设置同步' || fail "--sync-setup said: $out"
