@@ -42,6 +42,10 @@ struct RoundResult {
     int sent = 0;     // memos and yearly days written to the server
     int received = 0; // memos and yearly days changed here by the server
     int removed = 0;  // resources removed on the server, or memos emptied here
+    // Another client's events newly kept, changed or gone (never written to the server).
+    int others = 0;
+    // Changes the server kept refusing after every attempt: the round is not ok.
+    int unsent = 0;
     // Dates (yyyyMMdd) changed on both sides: both texts are now in the memo of the day.
     QStringList bothKept;
     int pending = 0; // changes still waiting to go up
