@@ -351,8 +351,11 @@ void drawDayMarks(QPainter &p, const CalendarLook &look, const TDayCell &cell, Q
     if (!cell.OtherEvents.isEmpty()) {
         // A calendar leaf after the lunar text: a white page under a coloured heading, so it
         // reads apart from the memo's dot and the heart.
-        const QRectF r = otherEventMarkRect(look, cell.CnText, size, p.device());
-        if (!r.isEmpty()) {
+        const QRectF at = otherEventMarkRect(look, cell.CnText, size, p.device());
+        if (!at.isEmpty()) {
+            // On whole pixels, so its thin lines stay sharp.
+            const QRectF r(std::round(at.left()), std::round(at.top()), std::round(at.width()),
+                           std::round(at.height()));
             p.save();
             p.setRenderHint(QPainter::Antialiasing);
             const double line = std::max(1.0, r.width() / 8);

@@ -73,13 +73,17 @@ for scale in 1 2; do
   grab month
   screenshot month "$main"
   read -r x y < <(day_point "$day")
-  cell_w=$((56 * scale)) cell_h=$((27 * scale))
-  convert "$work/month.png" -crop "${cell_w}x${cell_h}+$((x - cell_w / 2))+$((y - cell_h / 2))" \
+  # The cell, and a little more to its right: the grid's columns are wider than estimated.
+  cell_w=$((70 * scale)) cell_h=$((27 * scale))
+  convert "$work/month.png" -crop "${cell_w}x${cell_h}+$((x - 28 * scale))+$((y - cell_h / 2))" \
     +repage "$work/cell.png"
   leaf=$(count_colour "$work/cell.png" "$leaf_colour")
   [ "$leaf" -ge $((10 * scale * scale)) ] || fail "no leaf on day $day ($leaf pixels)"
-  read -r x2 y2 < <(day_point $((day == 12 ? 14 : 15)))
-  convert "$work/month.png" -crop "${cell_w}x${cell_h}+$((x2 - cell_w / 2))+$((y2 - cell_h / 2))" \
+  # A day without events (today has one).
+  plain=$((day - 1))
+  [ "$plain" -eq "$today" ] && plain=$((day - 2))
+  read -r x2 y2 < <(day_point "$plain")
+  convert "$work/month.png" -crop "${cell_w}x${cell_h}+$((x2 - 28 * scale))+$((y2 - cell_h / 2))" \
     +repage "$work/plain.png"
   [ "$(count_colour "$work/plain.png" "$leaf_colour")" -le 1 ] ||
     fail "a leaf on a day without events"
@@ -97,17 +101,20 @@ for scale in 1 2; do
   screenshot tooltip
   echo "ok ($scale): the pointer on the day shows its tooltip"
 
-  # A click on the day: the line under the calendar changes to name the event.
-  below() { convert "$work/$1.png" -crop "$((423 * scale))x$((24 * scale))+$((325 * scale))+$((354 * scale))" +repage "$work/$1-line.png"; }
+  # A click on the day: the line under the calendar names its event. The right part of the
+  # line, where the events stand, holds much more ink than today's short "14:00 例会".
+  ink_of_line() {
+    convert "$work/$1.png" -crop "$((220 * scale))x$((20 * scale))+$((528 * scale))+$((317 * scale))" \
+      +repage -colorspace gray -threshold 60% -negate -format '%[fx:int(mean*w*h+0.5)]' info:
+  }
   grab before-click
   xdotool click 1
   sleep 1
   grab clicked
   screenshot clicked "$main"
-  below before-click
-  below clicked
-  changed=$( (compare -metric AE "$work/before-click-line.png" "$work/clicked-line.png" null: 2>&1 || true) | cut -d' ' -f1)
-  [ "${changed%.*}" -ge $((50 * scale)) ] || fail "the line under the calendar did not change ($changed pixels)"
+  before=$(ink_of_line before-click) after=$(ink_of_line clicked)
+  [ "$after" -ge $((before + 100 * scale * scale)) ] ||
+    fail "the line under the calendar does not name the event ($before then $after dark pixels)"
   echo "ok ($scale): a click on the day names its event under the calendar"
 
   # Right click, 复制到记事 (after 每年的这一天…): the memo holds the event's text.
