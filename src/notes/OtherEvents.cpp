@@ -325,6 +325,16 @@ void expandSeries(icalcomponent *master, icalcomponent *root, const Exclusions &
     icalrecur_iterator *it = icalrecur_iterator_new(recurrence, start);
     if (!it)
         return;
+    // A rule begun long ago starts near the range rather than walking every year since (a
+    // rule with COUNT must be counted from its start).
+    if (recurrence.count == 0 && wallOf(start).date().daysTo(reach) > 366) {
+        icaltimetype from = start;
+        from.year = reach.year();
+        from.month = reach.month();
+        from.day = reach.day();
+        from.hour = from.minute = from.second = 0;
+        icalrecur_iterator_set_start(it, from);
+    }
     for (int step = 0; step < kMaxSteps && int(out->size()) < range.limit; ++step) {
         const icaltimetype next = icalrecur_iterator_next(it);
         if (!usable(next) || wallOf(next).date() > stop)
