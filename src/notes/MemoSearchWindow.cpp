@@ -295,18 +295,19 @@ int MemoSearchWindow::listOtherEvents(const QString &text)
         return 0;
     int listed = 0;
     for (const OtherEventList::Found &found : m_events->find(text, Clock::current().now().date())) {
-        // The day's line when it holds the text, else the line and the field that does.
+        // The day's line when it holds the text, else the summary and the words around the
+        // match in the field that holds it.
         const QString prefix = QStringLiteral("日程：");
         QString context = prefix + found.occurrence.line;
         qsizetype at = context.indexOf(text, prefix.size(), Qt::CaseInsensitive);
         if (at < 0) {
-            QString field = found.matched.simplified();
+            const QString field = found.matched.simplified();
             const qsizetype in = field.indexOf(text, 0, Qt::CaseInsensitive);
-            const qsizetype from = std::max<qsizetype>(0, in - 12);
-            field = (from > 0 ? QStringLiteral("…") : QString()) + field.mid(from, 36);
-            context += QStringLiteral("　");
-            at = context.size() + field.indexOf(text, 0, Qt::CaseInsensitive);
-            context += field;
+            const qsizetype from = std::max<qsizetype>(0, in - 8);
+            context = prefix + found.occurrence.summary + QStringLiteral("　") +
+                      (from > 0 ? QStringLiteral("…") : QString());
+            at = context.size() + (in - from);
+            context += field.mid(from, 24);
         }
         addHit(lstHits, found.occurrence.date, context, at, text.size());
         ++listed;

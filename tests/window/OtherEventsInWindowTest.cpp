@@ -18,10 +18,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -146,9 +149,19 @@ TEST_F(OtherEventsInWindow, MarkedNamedSearchedCopiedAndOnTheCard)
     ASSERT_TRUE(w->memoSearch);
     w->memoSearch->edtSearch->setText(QStringLiteral("医保卡"));
     ASSERT_GE(w->memoSearch->lstHits->count(), 1);
-    EXPECT_TRUE(w->memoSearch->lstHits->item(0)->text().contains(
-        QStringLiteral("日程：10:00 看牙医（人民医院口腔科）")))
+    EXPECT_TRUE(
+        w->memoSearch->lstHits->item(0)->text().startsWith(QStringLiteral("2026年2月12日（四）")))
         << w->memoSearch->lstHits->item(0)->text().toStdString();
+    EXPECT_TRUE(
+        w->memoSearch->lstHits->item(0)->text().endsWith(QStringLiteral("日程：看牙医　带医保卡")))
+        << w->memoSearch->lstHits->item(0)->text().toStdString();
+    // Once the memos are read too, the count line names the event.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return w->memoSearch->lblCount->text().contains(QStringLiteral("1 个日程"));
+    })) << w->memoSearch->lblCount->text().toStdString();
+    const QString folder = qEnvironmentVariable("TEVUNA_SCREENSHOT_DIR");
+    if (!folder.isEmpty() && QDir().mkpath(folder))
+        w->memoSearch->grab().save(QDir(folder).filePath(QStringLiteral("search_event.png")));
     w->memoSearch->close();
 
     // The shown day: into the memo box, saved; the event stays.
