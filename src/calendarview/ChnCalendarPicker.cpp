@@ -119,6 +119,12 @@ void TChnCalendar::setYearlyDays(const QHash<QDate, QStringList> &days)
     redrawGrid();
 }
 
+void TChnCalendar::setOtherEvents(const QHash<QDate, QStringList> &events)
+{
+    m_model.setOtherEvents(events);
+    redrawGrid();
+}
+
 void TChnCalendar::setNote(const QString &text)
 {
     if (text == m_note)

@@ -197,6 +197,9 @@ public:
     // The yearly days of each date, with the texts that name them; the shown month's get a
     // heart, and their tooltip names them.
     void setYearlyDays(const QHash<QDate, QStringList> &days);
+    // The lines of another calendar's events on each date; the shown month's get a mark of
+    // their own, and their tooltip lists them.
+    void setOtherEvents(const QHash<QDate, QStringList> &events);
     // A quiet line of the owner's, at the right end of the line under the grid (shortened with
     // "…" where it would meet the date line; the whole text is its tooltip). Empty hides it.
     void setNote(const QString &text);

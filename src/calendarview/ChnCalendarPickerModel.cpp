@@ -231,6 +231,7 @@ void ChnCalendarPickerModel::buildMonth()
         }
         c.HasMemo = m_memoDates.contains(date);
         c.YearlyDays = m_yearlyDays.value(date);
+        c.OtherEvents = m_otherEvents.value(date);
         c.HasDate = true;
     }
 
@@ -267,6 +268,15 @@ void ChnCalendarPickerModel::setYearlyDays(const QHash<QDate, QStringList> &days
     }
 }
 
+void ChnCalendarPickerModel::setOtherEvents(const QHash<QDate, QStringList> &events)
+{
+    m_otherEvents = events;
+    for (int i = 1; i <= kLastDayCell; ++i) {
+        TDayCell &c = m_cells[static_cast<std::size_t>(i - 1)];
+        c.OtherEvents = c.HasDate ? m_otherEvents.value(c.Date) : QStringList();
+    }
+}
+
 void ChnCalendarPickerModel::setToday(const QDate &today)
 {
     m_today = today;
@@ -285,7 +295,7 @@ QString ChnCalendarPickerModel::dayNote(int i) const
     if (i < 1 || i > kLastDayCell || !cell(i).HasDate)
         return {};
     const TDayCell &c = cell(i);
-    QStringList lines = c.YearlyDays;
+    QStringList lines = c.YearlyDays + c.OtherEvents;
     if (c.Rest != calendar::RestKind::None) {
         const QString what = c.Rest == calendar::RestKind::Rest ? QStringLiteral("放假（休）")
                                                                 : QStringLiteral("调休上班（班）");

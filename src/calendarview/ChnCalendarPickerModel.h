@@ -36,12 +36,14 @@ struct TDayCell {
     QColor CnColor;
     // Beyond the day texts: the real day of a day cell, its place in the State Council's
     // rest-day schedule (休 or 班) with the holiday's name, whether it holds a memo, and the
-    // yearly days (birthdays, anniversaries) that fall on it, as the tooltip names them.
+    // yearly days (birthdays, anniversaries) that fall on it, as the tooltip names them, and
+    // the lines of another calendar's events on it ("10:00 看牙医（人民医院口腔科）").
     QDate Date;
     calendar::RestKind Rest = calendar::RestKind::None;
     QString RestName;
     bool HasMemo = false;
     QStringList YearlyDays;
+    QStringList OtherEvents;
 };
 
 // The colours the month is built with; a change rebuilds the month.
@@ -124,6 +126,9 @@ public:
     // The yearly days that fall on each date, with the texts that name them ("妈妈生日（农历三月
     // 初八，第 60 年）"); only those of the shown month are marked.
     void setYearlyDays(const QHash<QDate, QStringList> &days);
+    // The lines of another calendar's events on each date; only those of the shown month are
+    // marked.
+    void setOtherEvents(const QHash<QDate, QStringList> &events);
     // Today, whose cell keeps a mark of its own while another day is chosen.
     void setToday(const QDate &today);
     const QDate &today() const { return m_today; }
@@ -164,6 +169,7 @@ private:
     const calendar::RestSchedule *m_restSchedule = nullptr;
     QSet<QDate> m_memoDates;
     QHash<QDate, QStringList> m_yearlyDays;
+    QHash<QDate, QStringList> m_otherEvents;
     QDate m_today;
     QString m_yearText;
     QString m_monthText;

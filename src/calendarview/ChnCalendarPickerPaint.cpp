@@ -348,6 +348,28 @@ void drawDayMarks(QPainter &p, const CalendarLook &look, const TDayCell &cell, Q
             p.restore();
         }
     }
+    if (!cell.OtherEvents.isEmpty()) {
+        // A calendar leaf after the lunar text: a white page under a coloured heading, so it
+        // reads apart from the memo's dot and the heart.
+        const QRectF at = otherEventMarkRect(look, cell.CnText, size, p.device());
+        if (!at.isEmpty()) {
+            // On whole pixels, so its thin lines stay sharp.
+            const QRectF r(std::round(at.left()), std::round(at.top()), std::round(at.width()),
+                           std::round(at.height()));
+            p.save();
+            p.setRenderHint(QPainter::Antialiasing);
+            const double line = std::max(1.0, r.width() / 8);
+            const QRectF page = r.adjusted(line / 2, line / 2, -line / 2, -line / 2);
+            const double radius = r.width() / 6;
+            p.setPen(QPen(look.colorOtherEventMark, line));
+            p.setBrush(Qt::white);
+            p.drawRoundedRect(page, radius, radius);
+            p.setPen(Qt::NoPen);
+            p.setBrush(look.colorOtherEventMark);
+            p.drawRect(QRectF(page.left(), page.top(), page.width(), page.height() * 0.4));
+            p.restore();
+        }
+    }
     if (cell.Rest != calendar::RestKind::None) {
         const QRect badge = restBadgeRect(size);
         if (badge.isEmpty())
@@ -456,6 +478,17 @@ QRectF yearlyMarkRect(const CalendarLook &look, const QString &cnText, QSize cel
         return {};
     const double centreY = std::min(h / 2 + pad + ink.height() / 2, h - kInset - side / 2);
     return QRectF(textLeft - 1 - side, centreY - side / 2, side, side);
+}
+
+QRectF otherEventMarkRect(const CalendarLook &look, const QString &cnText, QSize cell,
+                          QPaintDevice *device)
+{
+    // The heart's place mirrored across the cell's middle: the lunar text is centred.
+    const QRectF heart = yearlyMarkRect(look, cnText, cell, device);
+    if (heart.isEmpty())
+        return {};
+    const double mirroredLeft = cell.width() - heart.right();
+    return QRectF(mirroredLeft, heart.top(), heart.width(), heart.height());
 }
 
 void drawGridCell(QPainter &p, const CalendarLook &look, const ChnCalendarPickerModel &model,

@@ -53,11 +53,13 @@ struct CalendarLook {
     bool transparent = false; // stored for the owner; nothing is drawn differently
     int alphaBlend = 50;      // a byte: 0..255
     // Beyond the day texts: the 休 and 班 badges, the corner mark of a day with a memo, the
-    // heart of a yearly day, and today's cell while another day is chosen.
+    // heart of a yearly day, the leaf of a day with another calendar's events, and today's
+    // cell while another day is chosen.
     QColor colorRestBadge = QColor(0xE0, 0x3C, 0x31);
     QColor colorWorkBadge = QColor(0x5B, 0x6B, 0x86);
     QColor colorMemoMark = QColor(0xF2, 0x9B, 0x00);
     QColor colorYearlyMark = QColor(0xD0, 0x2E, 0x8A);
+    QColor colorOtherEventMark = QColor(0x1E, 0x6F, 0xD9);
     QColor colorToday = QColor(0xFF, 0x6A, 0x00);
     QColor colorTodayFill = QColor(0xFF, 0xF1, 0xE0);
 };
@@ -71,6 +73,11 @@ QRect restBadgeRect(QSize cell);
 // today's frame. Empty where the cell has no room for it.
 QRectF yearlyMarkRect(const CalendarLook &look, const QString &cnText, QSize cell,
                       QPaintDevice *device);
+
+// Where the leaf of a day with another calendar's events sits: the heart's counterpart just
+// after the lunar text, inside today's frame. Empty where the cell has no room for it.
+QRectF otherEventMarkRect(const CalendarLook &look, const QString &cnText, QSize cell,
+                          QPaintDevice *device);
 
 // The background layer of a control of this size: white, the frame, the large year and month
 // over the grid's place, and the BackGround picture blended in. Null for an empty size.

@@ -1,6 +1,7 @@
 #include "notes/MemoSearchWindow.h"
 
 #include "base/Clock.h"
+#include "notes/OtherEventList.h"
 #include "notes/YearlyDayList.h"
 
 #include <QApplication>
@@ -228,6 +229,7 @@ void MemoSearchWindow::search()
     }
     // The yearly days are at hand while the memos are still being read.
     const int yearly = listYearlyDays(text);
+    const int events = listOtherEvents(text);
     if (!memosReady()) {
         // The list shows what the field holds once the memos are read, never an older text.
         showProgress();
@@ -241,7 +243,16 @@ void MemoSearchWindow::search()
     }
     for (const MemoSearch::Hit &hit : hits)
         addHit(lstHits, hit.date, hit.context, hit.matchStart, hit.matchLength);
-    if (hits.isEmpty() && yearly == 0)
+    if (events > 0 && hits.size() < kMaxHits) {
+        QStringList found;
+        if (yearly > 0)
+            found << QStringLiteral("%1 个每年的日子").arg(yearly);
+        found << QStringLiteral("%1 个日程").arg(events);
+        if (!hits.isEmpty())
+            found << QStringLiteral("%1 天的记事").arg(hits.size());
+        lblCount->setText(
+            QStringLiteral("%1含有“%2”：").arg(found.join(QStringLiteral("、")), text));
+    } else if (hits.isEmpty() && yearly == 0)
         lblCount->setText(QStringLiteral("没有找到含有“%1”的记事。").arg(text));
     else if (hits.size() >= kMaxHits)
         lblCount->setText(QStringLiteral("找到的记事太多，只列出最近的 %1 天。").arg(kMaxHits));
@@ -273,6 +284,32 @@ int MemoSearchWindow::listYearlyDays(const QString &text)
         const QString prefix = QStringLiteral("每年：");
         addHit(lstHits, next->date, prefix + yearly::occurrenceText(day, *next), prefix.size() + at,
                text.size());
+        ++listed;
+    }
+    return listed;
+}
+
+int MemoSearchWindow::listOtherEvents(const QString &text)
+{
+    if (!m_events)
+        return 0;
+    int listed = 0;
+    for (const OtherEventList::Found &found : m_events->find(text, Clock::current().now().date())) {
+        // The day's line when it holds the text, else the summary and the words around the
+        // match in the field that holds it.
+        const QString prefix = QStringLiteral("日程：");
+        QString context = prefix + found.occurrence.line;
+        qsizetype at = context.indexOf(text, prefix.size(), Qt::CaseInsensitive);
+        if (at < 0) {
+            const QString field = found.matched.simplified();
+            const qsizetype in = field.indexOf(text, 0, Qt::CaseInsensitive);
+            const qsizetype from = std::max<qsizetype>(0, in - 8);
+            context = prefix + found.occurrence.summary + QStringLiteral("　") +
+                      (from > 0 ? QStringLiteral("…") : QString());
+            at = context.size() + (in - from);
+            context += field.mid(from, 24);
+        }
+        addHit(lstHits, found.occurrence.date, context, at, text.size());
         ++listed;
     }
     return listed;

@@ -13,6 +13,7 @@ class QTimer;
 
 namespace tevuna {
 
+class OtherEventList;
 class YearlyDayList;
 
 // 查找记事: a field and the list of the dates whose memo holds its text, each with the line
@@ -35,6 +36,10 @@ public:
     // The yearly days are found by their names too, before the memos, each at its next
     // occurrence (not owned; null for none).
     void setYearlyDays(const YearlyDayList *list) { m_yearly = list; }
+    // Another calendar's events are found by their summary, place and description, after the
+    // yearly days, each at its next occurrence (the last one when all are past); they are
+    // marked 日程 (not owned; null for none).
+    void setOtherEvents(const OtherEventList *list) { m_events = list; }
 
     QLineEdit *edtSearch = nullptr;
     QListWidget *lstHits = nullptr;
@@ -54,10 +59,13 @@ private:
     void choose(QListWidgetItem *item);
     // Lists the yearly days whose name holds the text; how many.
     int listYearlyDays(const QString &text);
+    // Lists the events that hold the text; how many.
+    int listOtherEvents(const QString &text);
 
     MemoSearch m_search;
     QTimer *m_progress = nullptr;
     const YearlyDayList *m_yearly = nullptr;
+    const OtherEventList *m_events = nullptr;
 };
 
 } // namespace tevuna

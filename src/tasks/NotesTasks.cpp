@@ -8,6 +8,7 @@
 #include "notes/MemoDocument.h"
 #include "notes/MemoExchange.h"
 #include "notes/NotesBackup.h"
+#include "notes/OtherEventList.h"
 #include "notes/YearlyDayList.h"
 #include "notes/uDM.h"
 #include "wallpaper/WallpaperApplier.h"
@@ -25,6 +26,11 @@ namespace {
 QString recordPath()
 {
     return appfolder::path(QStringLiteral("Data/DailyApply.ini"));
+}
+
+QString cardEventsPath()
+{
+    return appfolder::path(QStringLiteral("Data/CardEvents.ini"));
 }
 
 TaskOutcome outcomeOf(const exchange::Outcome &done)
@@ -69,6 +75,27 @@ bool writeDailyApplyRecord(const DailyApplyRecord &record, QString *error)
     return true;
 }
 
+bool cardShowsOtherEvents()
+{
+    try {
+        const QStringList lines = linefile::read(cardEventsPath());
+        return lines.isEmpty() || lines[0].trimmed() != QLatin1String("0");
+    } catch (const AppError &) {
+        return true;
+    }
+}
+
+bool setCardShowsOtherEvents(bool show, QString *error)
+{
+    try {
+        linefile::write(cardEventsPath(), {show ? QStringLiteral("1") : QStringLiteral("0")});
+    } catch (const AppError &e) {
+        *error = e.text();
+        return false;
+    }
+    return true;
+}
+
 QString recordNotKeptMessage(const QString &error)
 {
     return QStringLiteral("但没能记下这次换壁纸（%1），到了新的一天卡片不会自动更新。").arg(error);
@@ -94,12 +121,21 @@ TaskOutcome NotesTasks::applyDay(const QDateTime &day, int *picIndex)
     if (!yearlyDays.reload(&error))
         qCInfo(lcNotes) << "no yearly days on the card:" << error;
     const QStringList yearlyTexts = yearlyDays.textsOn(day.date());
+    // So do the events of the synced calendar's other clients, unless the user said no.
+    QStringList eventLines;
+    if (cardShowsOtherEvents()) {
+        OtherEventList events(m_dm);
+        if (events.reload(&error))
+            eventLines = events.linesOn(day.date());
+        else
+            qCInfo(lcNotes) << "no other events on the card:" << error;
+    }
     const int entries = int(wallpaperGlobals().picList.size());
     WallpaperApplyResult result;
     // A missing picture only moves the rotation on; the next one is tried, once round the list.
     for (int attempt = 0; attempt <= entries; ++attempt) {
-        result =
-            WallpaperApplier(m_composition, m_desktop).apply(text, day, *picIndex, yearlyTexts);
+        result = WallpaperApplier(m_composition, m_desktop)
+                     .apply(text, day, *picIndex, yearlyTexts, eventLines);
         *picIndex = result.nextPicIndex;
         if (result.applied || !result.message.isEmpty())
             break;

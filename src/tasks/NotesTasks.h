@@ -31,6 +31,13 @@ bool writeDailyApplyRecord(const DailyApplyRecord &record, QString *error);
 // What the user is told when the card was set but its record could not be kept.
 QString recordNotKeptMessage(const QString &error);
 
+// Whether the card lists the events another calendar has on its day, kept in
+// Data/CardEvents.ini ("0" for no) for the window and `tevuna --apply` alike: on unless the
+// user turned it off.
+bool cardShowsOtherEvents();
+// False with *error set when the choice could not be kept; the earlier one then stays.
+bool setCardShowsOtherEvents(bool show, QString *error);
+
 // The tasks that work on the notes without the window: the day's card onto the desktop,
 // export, import and the daily copy. The window runs them too, for its menu and for later
 // starts that hand it their command line.

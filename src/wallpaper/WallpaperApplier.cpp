@@ -31,7 +31,8 @@ WallpaperApplier::WallpaperApplier(TDeskBGSetFrm &composition, DesktopWallpaper 
 {}
 
 WallpaperApplyResult WallpaperApplier::apply(const QString &memoText, const QDateTime &day,
-                                             int picIndex, const QStringList &yearlyDays)
+                                             int picIndex, const QStringList &yearlyDays,
+                                             const QStringList &otherEvents)
 {
     WallpaperApplyResult result;
     result.nextPicIndex = picIndex;
@@ -39,6 +40,7 @@ WallpaperApplyResult WallpaperApplier::apply(const QString &memoText, const QDat
     set.memoLines = {memoText};
     set.contentDate = day;
     set.yearlyDays = yearlyDays;
+    set.otherEvents = otherEvents;
     const QList<MonitorInfo> monitors = m_monitors.isEmpty() ? currentMonitors() : m_monitors;
     const WallpaperLayout layout = readWallpaperLayout();
     const qsizetype cardOn = cardMonitorIndex(monitors, layout);

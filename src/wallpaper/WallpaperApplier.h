@@ -29,9 +29,11 @@ class WallpaperApplier
 public:
     // desktop may be null (no desktop in this session): Mix.bmp is still written.
     WallpaperApplier(TDeskBGSetFrm &composition, DesktopWallpaper *desktop);
-    // yearlyDays: the texts of the day's yearly days, listed on the card above the memo.
+    // yearlyDays: the texts of the day's yearly days, listed on the card above the memo;
+    // otherEvents: the lines of another calendar's events that day, listed after them.
     WallpaperApplyResult apply(const QString &memoText, const QDateTime &day, int picIndex,
-                               const QStringList &yearlyDays = {});
+                               const QStringList &yearlyDays = {},
+                               const QStringList &otherEvents = {});
 
     // The monitors to compose for instead of the session's (tests, benchmarks).
     void setMonitors(const QList<MonitorInfo> &monitors) { m_monitors = monitors; }

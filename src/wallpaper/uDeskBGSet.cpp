@@ -28,6 +28,8 @@ constexpr int kMemoFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
 constexpr int kYearlyIndent = 13;
 constexpr int kYearlyGap = 3;
 const QColor kYearlyColor(0xB0, 0x1E, 0x6E);
+// Another calendar's events, each behind a small calendar leaf, in the month grid's blue.
+const QColor kEventColor(0x1E, 0x6F, 0xD9);
 
 const char *const kMonthNames[12] = {"January  ",   "February  ", "March  ",    "April  ",
                                      "May  ",       "June  ",     "July  ",     "August  ",
@@ -132,7 +134,7 @@ QStringList cardMemoLines(const QString &memo, int height)
 }
 
 QImage drawContentImage(const QStringList &memoLines, const QDate &date,
-                        const QStringList &yearlyDays, qreal dpr)
+                        const QStringList &yearlyDays, qreal dpr, const QStringList &otherEvents)
 {
     // Drawn in logical pixels on a card of the monitor's real pixels: the same card, as sharp
     // as the screen allows.
@@ -198,6 +200,28 @@ QImage drawContentImage(const QStringList &memoLines, const QDate &date,
         }
         p.restore();
     }
+    if (!otherEvents.isEmpty()) {
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        const int lineHeight = p.fontMetrics().height();
+        for (const QString &event : otherEvents) {
+            if (memo.top() >= kMemoRect.bottom())
+                break;
+            const QRect textRect = memo.adjusted(kYearlyIndent, 0, 0, 0);
+            const QRect used = p.boundingRect(textRect, kMemoFlags, event);
+            const QRectF leaf(memo.left() + 1.5, memo.top() + (lineHeight - 8) / 2.0 + 0.5, 8, 8);
+            p.setPen(QPen(kEventColor, 1));
+            p.setBrush(Qt::white);
+            p.drawRoundedRect(leaf, 1.5, 1.5);
+            p.setPen(Qt::NoPen);
+            p.setBrush(kEventColor);
+            p.drawRect(QRectF(leaf.left(), leaf.top(), leaf.width(), 3));
+            p.setPen(kEventColor);
+            p.drawText(textRect, kMemoFlags, event);
+            memo.setTop(memo.top() + used.height() + kYearlyGap);
+        }
+        p.restore();
+    }
     drawMemoText(p, memo, text);
     p.end();
     // Whoever blends it works in real pixels.
@@ -209,7 +233,7 @@ TDeskBGSetFrm::TDeskBGSetFrm() : contentPath(picturePath(QStringLiteral("Content
 
 void TDeskBGSetFrm::RenderContentImage()
 {
-    writeBmp(drawContentImage(memoLines, contentDate.date(), yearlyDays, contentRatio),
+    writeBmp(drawContentImage(memoLines, contentDate.date(), yearlyDays, contentRatio, otherEvents),
              contentPath);
 }
 

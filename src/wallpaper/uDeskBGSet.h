@@ -10,10 +10,12 @@ namespace tevuna {
 
 // The notes card: the month of the content date and the memo text, 230 x 420 logical pixels
 // drawn at the device pixel ratio dpr (460 x 840 real pixels at 2). The yearly days of the
-// date ("妈妈生日（农历三月初八，第 60 年）") are listed above the memo text. A memo too long
-// for the card ends with "……（还有 N 行）".
+// date ("妈妈生日（农历三月初八，第 60 年）") are listed above the memo text, then the lines of
+// another calendar's events on it ("10:00 看牙医（人民医院口腔科）"). A memo too long for the
+// card ends with "……（还有 N 行）".
 QImage drawContentImage(const QStringList &memoLines, const QDate &contentDate,
-                        const QStringList &yearlyDays = {}, qreal dpr = 1);
+                        const QStringList &yearlyDays = {}, qreal dpr = 1,
+                        const QStringList &otherEvents = {});
 // The memo (line breaks '\n') as the card shows it in that many logical pixels of height:
 // its lines wrapped to the card's width, as many as fit. A memo that runs past gives the last
 // line to "……（还有 N 行）", N counting the lines the user typed that are not wholly shown (a
@@ -39,6 +41,7 @@ public:
     QStringList memoLines;
     QDateTime contentDate;
     QStringList yearlyDays;
+    QStringList otherEvents;
     // The device pixel ratio of the monitor the card goes on.
     qreal contentRatio = 1;
     QImage imgPicBG;

@@ -193,11 +193,12 @@ TPicSelFrm::~TPicSelFrm()
 }
 
 void TPicSelFrm::setPreviewContent(const QString &memoText, const QDate &date,
-                                   const QStringList &yearlyDays)
+                                   const QStringList &yearlyDays, const QStringList &otherEvents)
 {
     m_memoLines = {memoText};
     m_date = date;
     m_yearlyDays = yearlyDays;
+    m_otherEvents = otherEvents;
     if (isVisible())
         requestPreview();
 }
@@ -347,13 +348,14 @@ void TPicSelFrm::requestPreview()
     const quint64 serial = ++m_previewSerial;
     m_pool.start(
         [this, serial, caption, layout, monitor, box, ratio, lines = m_memoLines, date = m_date,
-         yearly = m_yearlyDays] {
+         yearly = m_yearlyDays, events = m_otherEvents] {
             const QImage picture = readPicture(picturePath(caption), [&](QSize size) {
                 return decodeSizeFor(size, {monitor}, layout.fit);
             });
             QImage shown;
             if (!picture.isNull()) {
-                const QImage card = drawContentImage(lines, date, yearly, monitor.devicePixelRatio);
+                const QImage card =
+                    drawContentImage(lines, date, yearly, monitor.devicePixelRatio, events);
                 shown = composeMonitorPicture(picture, monitor, layout.fit, card)
                             .scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
                 shown.setDevicePixelRatio(ratio);

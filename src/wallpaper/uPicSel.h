@@ -33,9 +33,10 @@ public:
     explicit TPicSelFrm(QWidget *parent = nullptr);
     ~TPicSelFrm() override;
 
-    // What the card of the preview says: the memo, its date and the yearly days of that date.
+    // What the card of the preview says: the memo, its date and the yearly days of that date,
+    // and the lines of another calendar's events that day.
     void setPreviewContent(const QString &memoText, const QDate &date,
-                           const QStringList &yearlyDays);
+                           const QStringList &yearlyDays, const QStringList &otherEvents = {});
 
     // The working copy of the current picture name; the main window reads it on close.
     QString selectedPicName;
@@ -107,6 +108,7 @@ private:
     QStringList m_memoLines;
     QDate m_date = QDate::currentDate();
     QStringList m_yearlyDays;
+    QStringList m_otherEvents;
     // Only the newest preview asked for is shown.
     quint64 m_previewSerial = 0;
     QImage m_preview;

@@ -155,6 +155,7 @@ void WindowSync::showState(const QString &text)
 
 void WindowSync::roundFinished(const sync::RoundResult &result)
 {
+    emit roundEnded();
     if (result.received > 0 || result.removed > 0 || !result.bothKept.isEmpty())
         emit notesChanged(result.bothKept);
     for (const QString &key : result.bothKept)
@@ -194,6 +195,7 @@ void WindowSync::accountDialogDone()
         m_settings = {};
         m_password.clear();
         showState(QString());
+        emit roundEnded();
         return;
     }
     begin(accountDialog->settings(), accountDialog->password());

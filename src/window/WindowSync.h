@@ -76,6 +76,8 @@ public:
 signals:
     // A round changed memos or yearly days here; the dates where both texts were kept.
     void notesChanged(const QStringList &bothKept);
+    // A round ended, or sync was turned off: another calendar's events may have changed.
+    void roundEnded();
 
 private:
     void build(QMenu *options, QWidget *window);

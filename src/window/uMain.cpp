@@ -10,6 +10,7 @@
 #include "base/WindowPlace.h"
 #include "calendarview/ChnCalendarPicker.h"
 #include "notes/MemoBox.h"
+#include "notes/OtherEventList.h"
 #include "notes/YearlyDayList.h"
 #include "process/Autostart.h"
 #include "wallpaper/uGlobal.h"
@@ -138,6 +139,7 @@ QColor memoSchemeColor(int memoSchemeIndex)
 TMainFrm::TMainFrm(TDM &dm, QWidget *parent) : QWidget(parent), m_memo(dm)
 {
     yearlyDays = new YearlyDayList(dm, this);
+    otherEvents = new OtherEventList(dm, this);
     initArtwork();
     startupStep("artwork");
     // Controls, menus and panes (uMainControls.cpp, uMainMenu.cpp); the rest days, the month,
@@ -373,6 +375,8 @@ void TMainFrm::afterFirstFrame()
     if (QString error; !yearlyDays->reload(&error))
         qCInfo(lcNotes) << "cannot read the yearly days" << error;
     startupStep("yearly days");
+    if (QString error; !otherEvents->reload(&error))
+        qCInfo(lcNotes) << "cannot read the other calendar's events" << error;
     yearlyReminders->start();
     windowSync->start();
     holidaySubscription->start();

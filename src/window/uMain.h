@@ -46,6 +46,7 @@ class TInforFrm;
 class TPicSelFrm;
 class YearlyDayDialog;
 class YearlyDayList;
+class OtherEventList;
 class YearlyDaysWindow;
 
 // Size, position and memo scheme index of the main window, as kept in Data/FormSize.ini: in
@@ -257,6 +258,24 @@ public:
     QAction *N_MemoYearlyDay = nullptr;
     QAction *N_MemoYearlyDays = nullptr;
     YearlyDaysWindow *yearlyDaysWindow = nullptr;
+    // The events another client keeps in the synced calendar, shown read-only where the user
+    // looks: their leaves in the month, the tooltip, the line under the calendar, search, the
+    // card (unless 卡片上显示其他日历的日程 is off) and 复制到记事 in the day's menu. Read after
+    // the first frame and again after each sync round.
+    OtherEventList *otherEvents = nullptr;
+    void buildOtherEvents();
+    void refreshOtherEventMarks();
+    // The chosen day's events for the line under the calendar; empty when it has none.
+    QString otherEventsNote() const;
+    // The day's event lines for its card, or none when the card is not to show them.
+    QStringList cardEventLines(const QDate &day) const;
+    // 复制到记事 for each of the day's events, added to its menu.
+    void addCopyToMemoEntries(QMenu *menu, const QDate &day);
+    // The text into the day's memo: the shown memo through the box and its session, another
+    // day's in the notes; true when it is there.
+    bool copyToMemo(const QDate &day, const QString &text);
+    void addOtherEventSettings(QMenu *menu);
+    QAction *N_CardEvents = nullptr;
     QAction *N_ExitPrj = nullptr;
     QTimer *tmrAutoSave = nullptr;
     QTimer *tmrDate = nullptr;

@@ -133,6 +133,7 @@ void TMainFrm::buildControls()
     buildMemoArea();
     buildTimers();
     buildYearlyDays();
+    buildOtherEvents();
     layoutControls();
 }
 

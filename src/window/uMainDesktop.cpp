@@ -49,7 +49,7 @@ void TMainFrm::imgAddToDeskClick()
     // The preview shows the card the apply would make now.
     const QDate day = ChnCalendar1->DateTime().date();
     picSel->setPreviewContent(memodoc::plainText(*rdtAbc->document()), day,
-                              yearlyDays->textsOn(day));
+                              yearlyDays->textsOn(day), cardEventLines(day));
     if (picSel->parentWidget())
         picSel->move(geometry().center() - picSel->rect().center());
     picSel->exec();
@@ -75,7 +75,8 @@ void TMainFrm::imgAppToDeskClick()
     const WallpaperApplyResult result =
         WallpaperApplier(*m_deskBGSet, m_desktop)
             .apply(memodoc::plainText(*rdtAbc->document()), ChnCalendar1->DateTime(), m_picIndex,
-                   yearlyDays->textsOn(ChnCalendar1->DateTime().date()));
+                   yearlyDays->textsOn(ChnCalendar1->DateTime().date()),
+                   cardEventLines(ChnCalendar1->DateTime().date()));
     m_picIndex = result.nextPicIndex;
     // The card follows the day from now on: at midnight, and by the login start.
     QString recordError;

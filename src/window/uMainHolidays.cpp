@@ -124,8 +124,11 @@ void TMainFrm::refreshRestNote()
     const QString yearly = yearlyNote();
     // A subscription that could not be fetched says so here, never in a box.
     const QString subscription = holidaySubscription ? holidaySubscription->quietNote() : QString();
+    // The chosen day's events from the synced calendar last: the line is cut at its end, and
+    // the tooltip holds it whole.
+    const QString events = otherEventsNote();
     QStringList parts;
-    for (const QString &part : {yearly, rest, subscription})
+    for (const QString &part : {yearly, rest, subscription, events})
         if (!part.isEmpty())
             parts << part;
     ChnCalendar1->setNote(parts.join(QStringLiteral("　")));

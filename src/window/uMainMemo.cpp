@@ -94,6 +94,7 @@ void TMainFrm::ChnCalendar1Change()
         LoadMemo();
         refreshMemoMarks();
         refreshYearlyMarks();
+        refreshOtherEventMarks();
         refreshRestNote();
     } catch (const AppError &e) {
         ChnCalendar1->handlerFailed(e.text());

@@ -5,7 +5,9 @@
 
 #include "base/AppFolder.h"
 #include "base/FileAccess.h"
+#include "base/Log.h"
 #include "base/Reporter.h"
+#include "notes/OtherEventList.h"
 #include "notes/YearlyDayList.h"
 #include "process/Autostart.h"
 #include "window/WindowReminders.h"
@@ -60,11 +62,16 @@ void TMainFrm::addSettingsEntries(QMenu *menu)
     // The entry may have been removed elsewhere: the check mark says what is there now.
     connect(menu, &QMenu::aboutToShow, this,
             [this] { N_DailyApply->setChecked(autostart && autostart->isEnabled()); });
+    addOtherEventSettings(menu);
     yearlyReminders = new WindowReminders(m_memo.dataModule(), *yearlyDays, menu, this);
     connect(yearlyReminders, &WindowReminders::dayRequested, this, &TMainFrm::showDay);
     menu->addSeparator()->setObjectName(QStringLiteral("N_Sync_"));
     windowSync = new WindowSync(m_memo.dataModule(), menu, this, this);
     connect(windowSync, &WindowSync::notesChanged, this, &TMainFrm::notesSynced);
+    connect(windowSync, &WindowSync::roundEnded, this, [this] {
+        if (QString error; !otherEvents->reload(&error))
+            qCInfo(lcNotes) << "cannot read the other calendar's events" << error;
+    });
     connect(yearlyDays, &YearlyDayList::changed, windowSync, &WindowSync::changedHere);
 }
 

@@ -9,6 +9,7 @@
 #include "calendarview/ChnCalendarPicker.h"
 #include "notes/MemoBox.h"
 #include "notes/MemoSearchWindow.h"
+#include "notes/OtherEventList.h"
 #include "notes/YearlyDayList.h"
 #include "process/Autostart.h"
 #include "tasks/NotesTasks.h"
@@ -150,6 +151,7 @@ void TMainFrm::N_SearchMemoClick()
     if (first) {
         memoSearch = new MemoSearchWindow(m_memo.dataModule(), this);
         memoSearch->setYearlyDays(yearlyDays);
+        memoSearch->setOtherEvents(otherEvents);
         connect(memoSearch, &MemoSearchWindow::dateChosen, this, [this](const QDate &date) {
             ChnCalendar1->setDateTime(QDateTime(date, ChnCalendar1->DateTime().time()));
         });
@@ -302,6 +304,8 @@ void TMainFrm::notesReplaced()
     QString error;
     if (!yearlyDays->reload(&error))
         qCInfo(lcNotes) << "cannot read the yearly days" << error;
+    if (!otherEvents->reload(&error))
+        qCInfo(lcNotes) << "cannot read the other calendar's events" << error;
     if (memoSearch && memoSearch->isVisible())
         memoSearch->refresh();
 }

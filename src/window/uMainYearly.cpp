@@ -62,6 +62,8 @@ void TMainFrm::showDayMenu(const QDate &day, QPoint globalPos)
         const qint64 id = mark.id;
         connect(edit, &QAction::triggered, this, [this, id] { editYearlyDay(id); });
     }
+    // The day's events of the synced calendar, read-only: their text can go into the memo.
+    addCopyToMemoEntries(pmCalendarDay, day);
     pmCalendarDay->addSeparator();
     QAction *all = pmCalendarDay->addAction(QStringLiteral("每年的日子…"));
     all->setObjectName(QStringLiteral("N_DayYearlyDays"));

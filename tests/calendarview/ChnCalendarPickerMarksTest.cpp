@@ -428,6 +428,69 @@ INSTANTIATE_TEST_SUITE_P(Scales, YearlyHeart,
                              return std::string(param.param.name);
                          });
 
+class OtherEventLeaf : public DrawnMarks
+{};
+
+// The same full day (today, 休, a memo, a yearly day) with another calendar's event too: its
+// leaf keeps clear of every other mark and of the lunar text; the tooltip lists the events.
+TEST_P(OtherEventLeaf, StaysClearOfEveryOtherMarkOfTheDay)
+{
+    const qreal scale = GetParam().scale;
+    clock.set(QDateTime(QDate(2026, 2, 16), QTime(9, 0)));
+    const calendar::RestSchedule schedule;
+    auto w = std::make_unique<TChnCalendar>();
+    w->resize(419, 255);
+    w->setShowFrame(false);
+    w->setRestSchedule(&schedule);
+    w->setDateTime(QDateTime(GetParam().chosen, QTime(0, 0)));
+    w->setMemoDates({QDate(2026, 2, 16)});
+    w->setYearlyDays({{QDate(2026, 2, 16), {QStringLiteral("妈妈生日")}}});
+    const QStringList lines{QStringLiteral("10:00 看牙医（人民医院口腔科）"),
+                            QStringLiteral("14:00 例会")};
+    w->setOtherEvents({{QDate(2026, 2, 16), lines}, {QDate(2026, 2, 3), {lines[1]}}});
+    const QImage image = drawn(*w, scale);
+    EXPECT_TRUE(
+        image.save(QStringLiteral(TEVUNA_SNAPSHOT_DIR "/events_%1.png").arg(GetParam().name)));
+    const CalendarLook &look = w->look();
+    const auto device = [scale](QRect r) {
+        return QRect(QPointF(r.topLeft()).toPoint() * scale, r.size() * scale);
+    };
+
+    const QRect cell = cellOf(*w, 16);
+    const QRect leaf = inkNear(image, cell, look.colorOtherEventMark, scale);
+    ASSERT_FALSE(leaf.isEmpty()) << "no leaf on the 16th";
+    EXPECT_GE(leaf.width() * leaf.height(), int(20 * scale * scale)) << "a mark, not a speck";
+    EXPECT_FALSE(leaf.intersects(device(restBadgeRect(cell.size()).translated(cell.topLeft()))));
+    for (const QColor &other : {look.colorMemoMark, look.colorYearlyMark}) {
+        const QRect mark = inkNear(image, cell, other, scale);
+        ASSERT_FALSE(mark.isEmpty());
+        EXPECT_FALSE(leaf.intersects(mark.adjusted(-1, -1, 1, 1)));
+    }
+    const QRect insideFrame = device(cell.adjusted(2, 2, -2, -2)).adjusted(1, 1, -1, -1);
+    EXPECT_TRUE(insideFrame.contains(leaf)) << "leaf " << leaf.x() << "," << leaf.y();
+    EXPECT_GE(leaf.top(), device(cell).center().y());
+    const QRect lunar = inkNear(image, cell.adjusted(3, cell.height() / 2, -3, -3),
+                                w->model().cell(w->model().todayCell()).CnColor, scale);
+    ASSERT_FALSE(lunar.isEmpty());
+    EXPECT_GT(leaf.left(), lunar.right());
+
+    // On the chosen day's gradient too; a day without events has none.
+    EXPECT_FALSE(inkNear(image, cellOf(*w, 3), look.colorOtherEventMark, scale).isEmpty());
+    EXPECT_TRUE(inkNear(image, cellOf(*w, 4), look.colorOtherEventMark, scale).isEmpty());
+
+    const ChnCalendarPickerModel &m = w->model();
+    EXPECT_EQ(m.dayNote(m.todayCell()),
+              QStringLiteral("妈妈生日\n10:00 看牙医（人民医院口腔科）\n14:00 例会\n"
+                             "春节 放假（休）\n有记事\n今天"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, OtherEventLeaf,
+                         ::testing::Values(DrawnCase{"feb2026_100", QDate(2026, 2, 3), 1.0},
+                                           DrawnCase{"feb2026_200", QDate(2026, 2, 3), 2.0}),
+                         [](const ::testing::TestParamInfo<DrawnCase> &param) {
+                             return std::string(param.param.name);
+                         });
+
 TEST(DayContextMenu, ARightClickOnADayAsksForItsMenuAndLeavesTheChosenDate)
 {
     TChnCalendar w;

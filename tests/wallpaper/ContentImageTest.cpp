@@ -167,6 +167,60 @@ TEST(ContentImage, TheDaysYearlyDaysStandAboveTheMemoInAColourOfTheirOwn)
     EXPECT_EQ(drawContentImage(memo, day, {}), plain);
 }
 
+TEST(ContentImage, AnotherCalendarsEventsStandBetweenTheYearlyDaysAndTheMemo)
+{
+    const QDate day(2026, 12, 20);
+    const QStringList memo{QStringLiteral("带医保卡")};
+    const QStringList yearly{QStringLiteral("妈妈生日（农历十一月初二，第 60 年）")};
+    const QStringList events{QStringLiteral("10:00 看牙医（人民医院口腔科）"),
+                             QStringLiteral("14:00 例会")};
+    const QImage plain = drawContentImage(memo, day, yearly);
+    const QImage card = drawContentImage(memo, day, yearly, 1, events);
+    QDir().mkpath(QStringLiteral(TEVUNA_SNAPSHOT_DIR));
+    EXPECT_TRUE(card.save(QStringLiteral(TEVUNA_SNAPSHOT_DIR "/card_events.png")));
+    EXPECT_TRUE(drawContentImage(memo, day, yearly, 2, events)
+                    .save(QStringLiteral(TEVUNA_SNAPSHOT_DIR "/card_events_200.png")));
+    EXPECT_EQ(card.copy(0, 0, 230, 180), plain.copy(0, 0, 230, 180)) << "the month is as before";
+
+    // Rows holding the yearly days' red, the events' blue and the memo's black, in that order.
+    struct Rows {
+        QList<int> red, blue, black;
+    };
+    const auto rowsOf = [](const QImage &image) {
+        Rows rows;
+        for (int y = 180; y < 410; ++y) {
+            bool r = false, b = false, k = false;
+            for (int x = 10; x < 220; ++x) {
+                const QRgb px = image.pixel(x, y);
+                r |= qRed(px) - qGreen(px) > 60 && qRed(px) - qBlue(px) > 20;
+                b |= qBlue(px) - qRed(px) > 60 && qBlue(px) - qGreen(px) > 20;
+                k |= qGray(px) < 90 && std::abs(qRed(px) - qBlue(px)) < 30;
+            }
+            if (r)
+                rows.red << y;
+            if (b)
+                rows.blue << y;
+            if (k)
+                rows.black << y;
+        }
+        return rows;
+    };
+    const Rows rows = rowsOf(card);
+    ASSERT_FALSE(rows.red.isEmpty());
+    ASSERT_FALSE(rows.blue.isEmpty());
+    ASSERT_FALSE(rows.black.isEmpty());
+    EXPECT_LT(rows.red.last(), rows.blue.first());
+    EXPECT_LT(rows.blue.last(), rows.black.first());
+    EXPECT_GT(rows.blue.last() - rows.blue.first(), 20) << "two event lines";
+    // The memo is drawn as it is without them, further down.
+    const Rows without = rowsOf(plain);
+    ASSERT_FALSE(without.black.isEmpty());
+    EXPECT_TRUE(without.blue.isEmpty());
+    const int height = without.black.last() - without.black.first() + 1;
+    EXPECT_EQ(card.copy(10, rows.black.first(), 210, height),
+              plain.copy(10, without.black.first(), 210, height));
+}
+
 TEST(ContentImage, RenderWritesTheSame24BitBmpForTheSameInputs)
 {
     test::TempHome home;

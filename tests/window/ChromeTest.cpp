@@ -521,8 +521,8 @@ TEST(OptionsMenu, HoldsItsItemsInOrderWithTheAddedFeaturesInGroups)
                                                           "N_SubscribeHolidays=订阅节假日日历…",
                                                           "N_EditHolidays=编辑节假日安排…"}));
     EXPECT_EQ(itemsOf(win.w->N_SettingsMenu),
-              (QStringList{"N_DailyApply=每天自动更新桌面", "N_RemindAtLogin=登录时提醒每年的日子",
-                           "N_Sync_=-", "N_Sync=同步…"}));
+              (QStringList{"N_DailyApply=每天自动更新桌面", "N_CardEvents=卡片上显示其他日历的日程",
+                           "N_RemindAtLogin=登录时提醒每年的日子", "N_Sync_=-", "N_Sync=同步…"}));
 }
 
 TEST(Dialogs, WithNothingToGrowHaveAFixedSizeThatHoldsTheirTexts)
