@@ -33,18 +33,6 @@ constexpr qint64 kDaySeconds = 24 * 60 * 60;
 // Longer than any calendar covers; keeps day arithmetic on hostile durations in range.
 constexpr qint64 kMaxDays = 1000000;
 
-// libical aborts on an error when its errors are fatal (a build option): a hostile file must
-// only ever be an unreadable event.
-void quietLibrary()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        icalerror_set_errors_are_fatal(0);
-        // Made once here: libical builds it lazily, unguarded, and exports run on a thread.
-        icaltimezone_get_utc_timezone();
-    });
-}
-
 // A value as libical gives it, without what it cannot write back: it drops backspace, form
 // feed and carriage return, so a CR is a line break, as the writer makes it.
 QString text(const char *value)
@@ -384,6 +372,16 @@ void addText(icalcomponent *c, icalproperty *(*make)(const char *), const QStrin
 }
 
 } // namespace
+
+void quietLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        icalerror_set_errors_are_fatal(0);
+        // Made once here: libical builds it lazily, unguarded, and exports run on a thread.
+        icaltimezone_get_utc_timezone();
+    });
+}
 
 QString ruleTextOf(const Recurrence &rule)
 {

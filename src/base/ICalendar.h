@@ -66,6 +66,10 @@ struct Event {
     QString extraValue(const QByteArray &name) const;
 };
 
+// Before any other call into libical: it aborts on an error when its errors are fatal (a build
+// option), and a hostile file must only ever be an unreadable event.
+void quietLibrary();
+
 // A rule as RRULE writes it ("RSCALE=CHINESE;FREQ=YEARLY;…"), and back; nothing for a text
 // that is no rule.
 QString ruleTextOf(const Recurrence &rule);

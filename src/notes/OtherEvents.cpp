@@ -1,5 +1,7 @@
 #include "notes/OtherEvents.h"
 
+#include "base/ICalendar.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QSet>
@@ -7,7 +9,6 @@
 #include <libical/ical.h>
 
 #include <algorithm>
-#include <mutex>
 
 namespace tevuna::otherevents {
 
@@ -22,17 +23,6 @@ constexpr qint64 kMaxSeconds = qint64(kMaxDays) * 24 * 60 * 60;
 // A line stays a line: its texts are cut here.
 constexpr int kMaxTextLength = 200;
 constexpr int kMaxDescriptionLength = 4000;
-
-// libical aborts on an error when its errors are fatal (a build option): a hostile object must
-// only ever be an unreadable one.
-void quietLibrary()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        icalerror_set_errors_are_fatal(0);
-        icaltimezone_get_utc_timezone();
-    });
-}
 
 struct FreeComponent {
     void operator()(icalcomponent *c) const { icalcomponent_free(c); }
@@ -383,7 +373,7 @@ struct EventObject::Parsed {
 
 EventObject::EventObject(const QByteArray &data) : m(std::make_unique<Parsed>())
 {
-    quietLibrary();
+    ical::quietLibrary();
     // libical reads a C string: the bytes up to a NUL are the object.
     const QByteArray text(data.constData(), qsizetype(qstrnlen(data.constData(), data.size())));
     m->root.reset(icalparser_parse_string(text.constData()));
