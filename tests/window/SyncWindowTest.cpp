@@ -21,8 +21,11 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -485,6 +488,68 @@ TEST_F(SyncInTheWindow, ARoundsChangesShowInTheBoxUnlessItIsBeingEdited)
     emit s->notesChanged({});
     EXPECT_TRUE(w->rdtAbc->toPlainText().contains(QStringLiteral("正在写")));
 }
+
+// A round merges the day the user is typing in, both texts kept with ours last: the caret, the
+// selection and the view stay on the user's own text, and what is typed next lands there, not
+// in the other text or the line between them. Merged by the window's save while the box is
+// being edited, or by the round itself while it is not.
+class TypingThroughAMerge : public SyncInTheWindow, public testing::WithParamInterface<bool>
+{};
+
+TEST_P(TypingThroughAMerge, StaysOnTheUsersOwnText)
+{
+    const bool editing = GetParam();
+    w->show();
+    const QString today = w->ChnCalendar1->DateTime().date().toString(QStringLiteral("yyyyMMdd"));
+    QStringList lines;
+    for (int i = 1; i <= 40; ++i)
+        lines << QStringLiteral("我的第%1行").arg(i);
+    QTextDocument mine;
+    mine.setPlainText(lines.join(QLatin1Char('\n')));
+    ASSERT_TRUE(app->dataModule()->saveMemoData(today, memodoc::encode(mine)));
+    emit s->notesChanged({});
+    ASSERT_EQ(w->rdtAbc->toPlainText(), mine.toPlainText());
+
+    // The caret in line 30, "行" of "我的第30行" selected, and the view where it shows.
+    w->rdtAbc->setFocus();
+    QTextCursor cursor(w->rdtAbc->document()->findBlockByNumber(29));
+    cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor, 5);
+    cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+    w->rdtAbc->setTextCursor(cursor);
+    w->rdtAbc->ensureCursorVisible();
+    ASSERT_GT(w->rdtAbc->verticalScrollBar()->value(), 0);
+    const int caretTop = w->rdtAbc->cursorRect().top();
+
+    QTextDocument phone;
+    phone.setPlainText(QStringLiteral("手机上写的\n第二行\n第三行"));
+    if (editing) {
+        w->rdtAbc->document()->setModified(true);
+        ASSERT_TRUE(app->dataModule()->saveMemoData(today, memodoc::encode(phone)));
+        w->SaveMemo();
+    } else {
+        const auto both =
+            memodoc::keptBoth(memodoc::encode(phone), memodoc::encode(mine), memodoc::kKeptLocal);
+        ASSERT_TRUE(app->dataModule()->saveMemoData(today, memodoc::encode(*both)));
+        emit s->notesChanged({today});
+    }
+    ASSERT_TRUE(w->rdtAbc->toPlainText().startsWith(QStringLiteral("手机上写的")));
+    EXPECT_EQ(w->rdtAbc->textCursor().selectedText(), QStringLiteral("行"));
+    EXPECT_EQ(w->rdtAbc->textCursor().block().text(), QStringLiteral("我的第30行"));
+    EXPECT_EQ(w->rdtAbc->cursorRect().top(), caretTop);
+
+    QTest::keyClicks(w->rdtAbc, QStringLiteral("XYZ"));
+    const QStringList shown = w->rdtAbc->toPlainText().split(QLatin1Char('\n'));
+    const qsizetype line = shown.indexOf(QStringLiteral("我的第30XYZ"));
+    ASSERT_GE(line, 0) << w->rdtAbc->toPlainText().toStdString();
+    EXPECT_EQ(shown.value(line - 29), QStringLiteral("我的第1行"));
+    EXPECT_TRUE(shown.value(line - 30).startsWith(QStringLiteral("——")));
+    EXPECT_TRUE(shown.value(line - 30).endsWith(QStringLiteral("——")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sync, TypingThroughAMerge, testing::Values(true, false),
+                         [](const auto &p) {
+                             return std::string(p.param ? "MergedByTheSave" : "MergedByTheRound");
+                         });
 
 TEST_F(SyncInTheWindow, ADayKeptTwiceIsToldAsAConflictIs)
 {
