@@ -79,8 +79,7 @@ TaskOutcome Application::runWithoutWindow(const Command &command)
     if (command.kind == Command::Kind::Sync)
         return syncOnce(*m_dm);
     if (command.kind == Command::Kind::SyncSetup)
-        return setUpSync(*m_dm, SyncServer::calDav(), QUrl(command.path), command.user,
-                         command.password);
+        return setUpSync(*m_dm, SyncServer::calDav(), command.path, command.user, command.password);
     m_deskBGSet = std::make_unique<TDeskBGSetFrm>();
     if (command.kind == Command::Kind::Apply)
         m_desktop = createDesktopWallpaper();

@@ -261,6 +261,14 @@ std::optional<Alarm> alarmOf(icalcomponent *event, qint64 eventDays)
             alarm.triggerSeconds += eventDays * kDaySeconds;
         if (icalproperty *d = icalcomponent_get_first_property(a, ICAL_DESCRIPTION_PROPERTY))
             alarm.description = text(icalproperty_get_description(d));
+        if (icalproperty *seen = icalcomponent_get_first_property(a, ICAL_ACKNOWLEDGED_PROPERTY)) {
+            const icaltimetype at = icalproperty_get_acknowledged(seen);
+            // Only a moment in UTC, as RFC 9074 asks: a floating time names no moment.
+            if (!icaltime_is_null_time(at) && !at.is_date && icaltime_is_utc(at))
+                alarm.acknowledged = QDateTime::fromSecsSinceEpoch(
+                    qint64(icaltime_as_timet_with_zone(at, icaltimezone_get_utc_timezone())),
+                    Qt::UTC);
+        }
         return alarm;
     }
     return std::nullopt;
@@ -536,6 +544,11 @@ void Writer::add(const Event &event, const QDateTime &stamp)
             int(std::clamp<qint64>(event.alarm->triggerSeconds, -std::numeric_limits<int>::max(),
                                    std::numeric_limits<int>::max())));
         icalcomponent_add_property(alarm, icalproperty_new_trigger(trigger));
+        if (event.alarm->acknowledged.isValid())
+            icalcomponent_add_property(alarm,
+                                       icalproperty_new_acknowledged(icaltime_from_timet_with_zone(
+                                           time_t(event.alarm->acknowledged.toSecsSinceEpoch()), 0,
+                                           icaltimezone_get_utc_timezone())));
         icalcomponent_add_component(c.get(), alarm);
     }
     m_body += written(c.get());

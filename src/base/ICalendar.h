@@ -37,6 +37,9 @@ struct Alarm {
     // The TRIGGER relative to the event's start (RELATED=END already counted in).
     qint64 triggerSeconds = 0;
     QString description;
+    // ACKNOWLEDGED (RFC 9074): when a reminder of the event was last seen by its user, in UTC;
+    // invalid when never.
+    QDateTime acknowledged;
     friend bool operator==(const Alarm &, const Alarm &) = default;
 };
 

@@ -68,8 +68,13 @@ std::unique_ptr<QTextDocument> decoded(const QByteArray &bytes)
 
 const QString kKeptHere =
     QStringLiteral("—— 以下是本窗口中的记事（同一天的记事已在别处修改，两份都已保留）——");
-const QString kKeptLocal =
-    QStringLiteral("—— 以下是本机的记事（同一天的记事已在另一处修改并同步过来，两份都已保留）——");
+QString keptLocalLine(const QString &computerName)
+{
+    const QString name = computerName.trimmed();
+    return QStringLiteral("—— 以上是另一台设备 / 手机上的记事，以下是%1上的记事"
+                          "（同一天在两处都有修改，两份都已保留）——")
+        .arg(name.isEmpty() ? QStringLiteral("一台电脑") : QStringLiteral("电脑“%1”").arg(name));
+}
 
 std::unique_ptr<QTextDocument> keptBoth(const QByteArray &theirs, const QByteArray &ours,
                                         const QString &line)

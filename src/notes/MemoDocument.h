@@ -28,8 +28,10 @@ std::unique_ptr<QTextDocument> decoded(const QByteArray &bytes);
 
 // A memo changed in two places at once: the one stored elsewhere (theirs) first, then ours
 // under a line that says where it came from, so that neither text is lost.
-extern const QString kKeptHere;  // ours is the text of this window
-extern const QString kKeptLocal; // ours is this computer's, theirs came from the server
+extern const QString kKeptHere; // ours is the text of this window
+// Ours is this computer's (named, since the merged memo goes to every other place too), theirs
+// came from the server.
+QString keptLocalLine(const QString &computerName);
 std::unique_ptr<QTextDocument> keptBoth(const QByteArray &theirs, const QByteArray &ours,
                                         const QString &line);
 

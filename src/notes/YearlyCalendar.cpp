@@ -85,7 +85,8 @@ ical::Event eventOf(const YearlyDay &day, int thisYear)
 
     if (day.hasReminder())
         event.alarm = ical::Alarm{-day.remindDaysBefore * kDaySeconds + day.remindMinutes * 60LL,
-                                  QStringLiteral("%1（%2）").arg(day.name, dateText(day))};
+                                  QStringLiteral("%1（%2）").arg(day.name, dateText(day)),
+                                  {}};
     return event;
 }
 

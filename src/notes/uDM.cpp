@@ -122,6 +122,7 @@ bool TDM::OpenDatabase(QString *message)
     QString reason;
     if (!addYearlyTables(&reason))
         qCInfo(lcNotes) << "cannot add the yearly days to" << m_path << reason;
+    addMissingSyncTriggers();
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
     return true;
 }
@@ -663,6 +664,22 @@ bool TDM::markReminderShown(qint64 id, const QDate &occurrence, QString *error)
     sqlite3_bind_int64(s.get(), 1, id);
     bindKey(s.get(), 2, dateKey(occurrence));
     return stepDone(m_db, s.get(), error);
+}
+
+bool TDM::lastReminderShown(qint64 id, QDate *occurrence, QString *error)
+{
+    *occurrence = QDate();
+    if (m_db && !hasTable(m_db, "ReminderShown"))
+        return true;
+    Statement s =
+        prepareOpen(m_db, "SELECT max(occurrence) FROM ReminderShown WHERE yearlyDay = ?1", error);
+    if (!s)
+        return false;
+    sqlite3_bind_int64(s.get(), 1, id);
+    if (sqlite3_step(s.get()) != SQLITE_ROW)
+        return stepDone(m_db, s.get(), error);
+    *occurrence = QDate::fromString(columnText(s.get(), 0), QStringLiteral("yyyyMMdd"));
+    return true;
 }
 
 } // namespace tevuna

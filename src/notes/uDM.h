@@ -122,6 +122,8 @@ public:
     // and recording that it was (table ReminderShown), so that nothing is shown twice.
     bool reminderShown(qint64 id, const QDate &occurrence, bool *shown, QString *error = nullptr);
     bool markReminderShown(qint64 id, const QDate &occurrence, QString *error = nullptr);
+    // The latest occurrence of the day whose reminder was shown; invalid when none was.
+    bool lastReminderShown(qint64 id, QDate *occurrence, QString *error = nullptr);
 
     // Sync with a calendar server. While it is on, triggers in the file put every change of a
     // memo (key: the date key) or a yearly day (key: "yearly:" and its id) into SyncOutbox in
@@ -177,6 +179,8 @@ private:
     void close();
     static int waitForLock(void *self, int tries);
     bool addYearlyTables(QString *error);
+    // Adds to a file whose sync began under an earlier version the triggers it lacks.
+    void addMissingSyncTriggers();
     SaveOutcome save(const QString &dateKey, const QByteArray &document, bool checked,
                      const std::optional<QByteArray> &expected, const SyncState *synced = nullptr);
     // Inside a save's transaction: the write came from the server, not from here.

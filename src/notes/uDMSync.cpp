@@ -1,5 +1,6 @@
 #include "notes/uDM.h"
 
+#include "base/Log.h"
 #include "notes/uDMSql_p.h"
 
 namespace tevuna {
@@ -36,6 +37,10 @@ constexpr const char *kSyncTriggers =
     "  ON CONFLICT(key) DO UPDATE SET change = change + 1; END;"
     "CREATE TRIGGER IF NOT EXISTS SyncYearlyDeleted AFTER DELETE ON YearlyDay BEGIN"
     " INSERT INTO SyncOutbox(key, change) VALUES('yearly:' || OLD.id, 1)"
+    "  ON CONFLICT(key) DO UPDATE SET change = change + 1; END;"
+    // A reminder seen here is seen: the day goes up with it, so no other place shows it again.
+    "CREATE TRIGGER IF NOT EXISTS SyncReminderShown AFTER INSERT ON ReminderShown BEGIN"
+    " INSERT INTO SyncOutbox(key, change) VALUES('yearly:' || NEW.yearlyDay, 1)"
     "  ON CONFLICT(key) DO UPDATE SET change = change + 1; END;";
 
 constexpr const char *kQueueEverything =
@@ -48,6 +53,7 @@ constexpr const char *kDropTriggers =
     "DROP TRIGGER IF EXISTS SyncMemoInserted; DROP TRIGGER IF EXISTS SyncMemoUpdated;"
     "DROP TRIGGER IF EXISTS SyncMemoDeleted; DROP TRIGGER IF EXISTS SyncYearlyInserted;"
     "DROP TRIGGER IF EXISTS SyncYearlyUpdated; DROP TRIGGER IF EXISTS SyncYearlyDeleted;"
+    "DROP TRIGGER IF EXISTS SyncReminderShown;"
     "DELETE FROM SyncOutbox; DELETE FROM SyncState; DELETE FROM OtherEvent;";
 
 bool notOpen(QString *error)
@@ -120,6 +126,23 @@ bool TDM::setSyncTracking(bool on, QString *error)
     }
     const QByteArray sql = QByteArray(kSyncSchema) + kSyncTriggers + kQueueEverything;
     return inTransaction(m_db, sql.constData(), error);
+}
+
+void TDM::addMissingSyncTriggers()
+{
+    bool on = false;
+    if (!syncTracking(&on, nullptr) || !on)
+        return;
+    Statement s = prepare(
+        m_db, "SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = 'SyncReminderShown'",
+        nullptr);
+    if (!s || sqlite3_step(s.get()) == SQLITE_ROW)
+        return;
+    s.reset();
+    // IF NOT EXISTS: the triggers there stay as they are. A read-only file keeps its own.
+    QString error;
+    if (!inTransaction(m_db, kSyncTriggers, &error))
+        qCInfo(lcNotes) << "cannot add the sync triggers to" << m_path << error;
 }
 
 bool TDM::syncSetting(const QString &name, QString *value, QString *error)

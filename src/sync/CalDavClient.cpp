@@ -90,14 +90,49 @@ QString lastSegment(const QString &path)
     return parts.isEmpty() ? path : QUrl::fromPercentEncoding(parts.last().toUtf8());
 }
 
-QString messageOf(Kind kind, const QString &host, int status)
+// Why a connection failed, in the words a user knows.
+QString connectionTrouble(QNetworkReply::NetworkError error)
 {
-    const QString h = host.isEmpty() ? QStringLiteral("（无地址）") : host;
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("连接被拒绝");
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("找不到这个主机");
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("服务器断开了连接");
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return QStringLiteral("代理服务器不通");
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+        return QStringLiteral("网络不通");
+    default:
+        return QStringLiteral("网络出错");
+    }
+}
+
+// The host and, when one was given, the port: "127.0.0.1:5232", "[::1]:5232".
+QString placeOf(const QUrl &url)
+{
+    const QString host = url.host().contains(QLatin1Char(':'))
+                             ? QLatin1Char('[') + url.host() + QLatin1Char(']')
+                             : url.host();
+    return url.port() >= 0 ? host + QLatin1Char(':') + QString::number(url.port()) : host;
+}
+
+QString messageOf(Kind kind, const QUrl &url, int status, const QString &trouble)
+{
+    const QString h = url.host().isEmpty() ? QStringLiteral("（无地址）") : url.host();
     switch (kind) {
     case Kind::None:
         return {};
     case Kind::Offline:
-        return QStringLiteral("无法连接服务器“%1”。").arg(h);
+        return url.host().isEmpty()
+                   ? QStringLiteral("无法连接服务器：%1。").arg(trouble)
+                   : QStringLiteral("无法连接到 %1：%2。").arg(placeOf(url), trouble);
     case Kind::Timeout:
         return QStringLiteral("服务器“%1”没有及时回应。").arg(h);
     case Kind::Insecure:
@@ -128,6 +163,7 @@ QString messageOf(Kind kind, const QString &host, int status)
 
 // What an HTTP request brought back.
 struct Answer {
+    QByteArray verb;
     int status = 0;
     QByteArray body;
     QByteArray etag;
@@ -170,17 +206,37 @@ struct QtCalDav::Private {
     QThread *managerThread = nullptr;
     QUrl home; // the calendar home, once discovered
 
-    bool fail(Kind kind, const QUrl &url, int status = 0, const QString &fingerprint = {})
+    bool fail(Kind kind, const QUrl &url, int status = 0, const QString &fingerprint = {},
+              const QString &trouble = QStringLiteral("网络出错"))
     {
-        failure = Failure{kind, status, messageOf(kind, url.host(), status), fingerprint};
+        failure = Failure{kind, status, messageOf(kind, url, status, trouble), fingerprint};
+        return false;
+    }
+    // An answer no calendar server gives: a web server, or one that speaks only WebDAV.
+    bool notCalDav(const QUrl &url, int status = 0)
+    {
+        failure = Failure{Kind::Protocol,
+                          status,
+                          QStringLiteral("服务器“%1”不是 CalDAV 日历服务器。").arg(url.host()),
+                          {}};
         return false;
     }
     // The failure an answer with any status but the one wanted means.
     bool failByStatus(const Answer &answer)
     {
         const int status = answer.status;
+        if (status == 401 && account.password.isEmpty()) {
+            fail(Kind::Unauthorized, answer.url, status);
+            failure.message =
+                QStringLiteral("服务器“%1”要求登录，但密码是空的。").arg(answer.url.host());
+            return false;
+        }
         if (status == 401)
             return fail(Kind::Unauthorized, answer.url, status);
+        // A server that does not know the method, or answers it as a plain page.
+        const bool davQuery = answer.verb == "PROPFIND" || answer.verb == "REPORT";
+        if (davQuery && (status == 405 || status == 501 || (status >= 200 && status < 300)))
+            return notCalDav(answer.url, status);
         if (status == 404 || status == 410)
             return fail(Kind::NotFound, answer.url, status);
         if (status == 412)
@@ -244,6 +300,7 @@ bool QtCalDav::Private::send(const QByteArray &verb, QUrl url, const Headers &he
         QString fingerprint;
         Kind ours = Kind::None;
         *answer = Answer{};
+        answer->verb = verb;
         answer->url = url;
         const bool answered = exchange(*reply, answer, &fingerprint, &ours);
         if (ours != Kind::None)
@@ -259,7 +316,7 @@ bool QtCalDav::Private::send(const QByteArray &verb, QUrl url, const Headers &he
                 error == QNetworkReply::TooManyRedirectsError ||
                 error == QNetworkReply::InsecureRedirectError)
                 return fail(Kind::Protocol, url);
-            return fail(Kind::Offline, url);
+            return fail(Kind::Offline, url, 0, {}, connectionTrouble(error));
         }
         const int status = answer->status;
         const bool redirect =
@@ -473,7 +530,7 @@ bool QtCalDav::Private::discover(std::vector<CalendarInfo> *calendars)
     else if (typedIsCollection)
         homeUrl = asCollection(typedAnswered);
     else
-        return fail(Kind::Protocol, typed);
+        return notCalDav(typed);
 
     dav::Multistatus listing;
     QUrl answered;
@@ -674,7 +731,10 @@ bool QtCalDav::multiget(const QUrl &calendar, const QStringList &hrefs,
         for (dav::Response &r : ms.responses) {
             if (!r.hasCalendarData || (r.status != 0 && (r.status < 200 || r.status >= 300)))
                 continue;
-            resources->push_back(Resource{r.href, r.etag, std::move(r.calendarData)});
+            // XML reads every line end as LF; iCalendar's are CRLF, as the server keeps them.
+            QByteArray data = std::move(r.calendarData);
+            data.replace("\r\n", "\n").replace("\n", "\r\n");
+            resources->push_back(Resource{r.href, r.etag, std::move(data)});
         }
     }
     return true;

@@ -10,7 +10,9 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
+#include <QSysInfo>
 #include <QTextDocument>
 
 #include <map>
@@ -41,6 +43,16 @@ const QDate kLastDate(2100, 12, 31);
 bool isYearlyKey(const QString &key)
 {
     return key.startsWith(kYearlyPrefix);
+}
+
+// The date key of one of our memos' UIDs ("memo-20261220@tevuna"), else empty.
+QString memoKeyOfUid(const QString &uid)
+{
+    if (!uid.startsWith(QStringLiteral("memo-")) || !uid.endsWith(QStringLiteral("@tevuna")))
+        return {};
+    const QString key = uid.mid(5, uid.size() - 5 - 7);
+    const QDate date = QDate::fromString(key, QStringLiteral("yyyyMMdd"));
+    return date.isValid() && date >= kFirstDate && date <= kLastDate ? key : QString();
 }
 
 // Hrefs compared as the paths they name, whatever percent-encoding the server chose.
@@ -91,11 +103,39 @@ QByteArray memoCalendar(const QString &key, const QByteArray &document)
 // themselves, up to the calendar's last year, with the rule beside them for us to read back.
 const QByteArray kRuleProperty = "X-TEVUNA-RRULE";
 
-QByteArray yearlyCalendar(const yearly::YearlyDay &day, bool ruleAsDates)
+// Reminders seen by their user travel with the day as the alarm's ACKNOWLEDGED (RFC 9074): the
+// moment the last reminder seen was due. Another place takes every reminder due by then as
+// seen; a time zone between the two places moves that moment by at most this much.
+constexpr qint64 kZoneSlackSeconds = 14 * 60 * 60;
+
+QDateTime acknowledgedOf(const yearly::YearlyDay &day, const QDate &lastShown)
+{
+    return lastShown.isValid() ? yearly::reminderTime(day, {lastShown, 0}).toUTC() : QDateTime();
+}
+
+// The latest occurrence whose reminder was due by the moment another place acknowledged.
+QDate acknowledgedOccurrence(const yearly::YearlyDay &day, const QDateTime &acknowledged)
+{
+    if (!acknowledged.isValid() || !day.hasReminder())
+        return {};
+    const QDateTime by = acknowledged.addSecs(kZoneSlackSeconds);
+    const QDate around = acknowledged.toLocalTime().date();
+    QDate found;
+    for (const yearly::Occurrence &occurrence : yearly::occurrencesBetween(
+             day, around.addDays(-366), around.addDays(day.remindDaysBefore + 2))) {
+        if (yearly::reminderTime(day, occurrence) <= by)
+            found = occurrence.date;
+    }
+    return found;
+}
+
+QByteArray yearlyCalendar(const yearly::YearlyDay &day, bool ruleAsDates, const QDate &lastShown)
 {
     ical::Writer writer(QStringLiteral("Tevuna记事"));
     const QDateTime now = QDateTime::currentDateTimeUtc();
     ical::Event event = yearly::eventOf(day, now.toLocalTime().date().year());
+    if (event.alarm)
+        event.alarm->acknowledged = acknowledgedOf(day, lastShown);
     if (ruleAsDates && event.rule && event.start.isValid()) {
         event.extra.append({kRuleProperty, ical::ruleTextOf(*event.rule)});
         event.rule.reset();
@@ -180,7 +220,8 @@ bool forgetSettings(TDM &dm, QString *error)
 }
 
 SyncEngine::SyncEngine(TDM &dm, CalDavClient &client, Settings settings)
-    : m_dm(dm), m_client(client), m_settings(std::move(settings))
+    : m_dm(dm), m_client(client), m_settings(std::move(settings)),
+      m_computerName(QSysInfo::machineHostName())
 {}
 
 namespace {
@@ -189,9 +230,10 @@ namespace {
 class Round
 {
 public:
-    Round(TDM &dm, CalDavClient &client, const Settings &settings,
+    Round(TDM &dm, CalDavClient &client, const Settings &settings, const QString &computerName,
           const std::function<void(const QString &)> &progress)
-        : m_dm(dm), m_client(client), m_calendar(settings.calendar), m_progress(progress)
+        : m_dm(dm), m_client(client), m_calendar(settings.calendar),
+          m_keptLine(memodoc::keptLocalLine(computerName)), m_progress(progress)
     {}
 
     bool run(RoundResult *result);
@@ -203,8 +245,14 @@ private:
     bool applyFromServer(const Resource &resource);
     bool applyMemo(const QString &key, const Resource &resource, const QByteArray &document);
     bool applyYearly(const ical::Event &event, const Resource &resource);
-    bool adoptForeign(const ical::Event &event, const Resource &resource);
+    // Whose a resource is: one of our memos or yearly days, else another client's, which is
+    // kept as it came and never written or removed on the server.
+    bool isOurYearly(const ical::Event &event, const QByteArray &data) const;
+    bool keepOther(const Resource &resource);
+    bool dropOther(const QString &path);
     bool removedOnServer(const QString &key);
+    // A change that still waits after its attempts: the round does not count as synced.
+    void leftBehind();
     bool pushMemo(const TDM::OutboxEntry &entry);
     bool pushYearly(const TDM::OutboxEntry &entry);
     // One write of a resource of ours. Sent: its state is kept and its outbox entry cleared.
@@ -227,6 +275,7 @@ private:
     TDM &m_dm;
     CalDavClient &m_client;
     QUrl m_calendar;
+    QString m_keptLine;
     const std::function<void(const QString &)> &m_progress;
     RoundResult *m_result = nullptr;
     // What was last synced, by key and by the path of the resource.
@@ -234,7 +283,17 @@ private:
     QHash<QString, QString> m_keyOfPath;
     QSet<QString> m_pending;
     std::vector<yearly::YearlyDay> m_days;
+    // Another client's resources as last kept, by path: the href and the ETag.
+    QHash<QString, std::pair<QString, QByteArray>> m_others;
+    // Why the server last refused a write or a removal.
+    Failure m_refused;
 };
+
+void Round::leftBehind()
+{
+    ++m_result->unsent;
+    m_result->failure = m_refused;
+}
 
 bool Round::dbFailed(const QString &error)
 {
@@ -264,9 +323,13 @@ bool Round::load()
     QString error;
     std::vector<TDM::SyncState> states;
     std::vector<TDM::OutboxEntry> outbox;
+    std::vector<TDM::OtherEvent> others;
     if (!m_dm.syncStates(&states, &error) || !m_dm.syncOutbox(&outbox, &error) ||
-        !m_dm.loadYearlyDays(&m_days, &error))
+        !m_dm.loadYearlyDays(&m_days, &error) || !m_dm.otherEvents(&others, &error))
         return dbFailed(error);
+    m_others.clear();
+    for (const TDM::OtherEvent &other : others)
+        m_others.insert(pathKey(other.href), {other.href, other.etag});
     m_states.clear();
     m_keyOfPath.clear();
     for (TDM::SyncState &state : states) {
@@ -314,8 +377,7 @@ bool Round::applyMemo(const QString &key, const Resource &resource, const QByteA
     if (pending && memodoc::holdsContent(stored)) {
         // Changed on both sides: both texts stay in the memo, which then goes up as the new
         // version of the server's.
-        std::unique_ptr<QTextDocument> both =
-            memodoc::keptBoth(document, stored, memodoc::kKeptLocal);
+        std::unique_ptr<QTextDocument> both = memodoc::keptBoth(document, stored, m_keptLine);
         outcome = m_dm.saveMemoDataIf(key, both ? memodoc::encode(*both) : stored, stored);
         if (outcome.result == TDM::SaveResult::Saved) {
             if (!m_dm.setSyncState(state, &error))
@@ -350,9 +412,13 @@ bool Round::applyYearly(const ical::Event &event, const Resource &resource)
         if (yearly::uidOf(day) == event.uid)
             local = &day;
     }
+    const QDate seen =
+        event.alarm ? acknowledgedOccurrence(*incoming, event.alarm->acknowledged) : QDate();
     if (local) {
         const QString key = kYearlyPrefix + QString::number(local->id);
-        // Changed here too: this side's version goes up over it.
+        if (seen.isValid() && !m_dm.markReminderShown(local->id, seen, &error))
+            return dbFailed(error);
+        // Changed here too: this side's version goes up over it (with what was seen there).
         if (m_pending.contains(key))
             return true;
         incoming->id = local->id;
@@ -370,7 +436,8 @@ bool Round::applyYearly(const ical::Event &event, const Resource &resource)
     } else {
         incoming->id = 0;
         incoming->uid = event.uid;
-        if (!m_dm.saveYearlyDay(&*incoming, &error))
+        if (!m_dm.saveYearlyDay(&*incoming, &error) ||
+            (seen.isValid() && !m_dm.markReminderShown(incoming->id, seen, &error)))
             return dbFailed(error);
         m_days.push_back(*incoming);
         ++m_result->received;
@@ -392,45 +459,66 @@ bool Round::applyYearly(const ical::Event &event, const Resource &resource)
     return true;
 }
 
-bool Round::adoptForeign(const ical::Event &event, const Resource &resource)
+bool Round::isOurYearly(const ical::Event &event, const QByteArray &data) const
 {
-    // Another client put an event into this calendar: its text joins the memo of its date
-    // (which then goes up), and the event itself goes, so the day is one event everywhere.
-    if (!event.start.isValid() || event.start < kFirstDate || event.start > kLastDate ||
-        exchange::textOfEvent(event).trimmed().isEmpty())
+    static const QRegularExpression made(QStringLiteral("^yearly-\\d+@tevuna$"));
+    if (made.match(event.uid).hasMatch())
+        return true;
+    for (const yearly::YearlyDay &day : m_days) {
+        if (yearly::uidOf(day) == event.uid)
+            return true;
+    }
+    // A day of ours imported with a UID of its own, sent up by another installation.
+    return data.contains("\nPRODID:-//Tevuna//") &&
+           (event.rule || !event.extraValue(kRuleProperty).isEmpty());
+}
+
+bool Round::keepOther(const Resource &resource)
+{
+    const QString path = pathKey(resource.href);
+    // Ours was here: it is gone from the server, another client's stands in its place.
+    const QString ours = m_keyOfPath.value(path);
+    if (!ours.isEmpty() && !removedOnServer(ours))
+        return false;
+    const auto known = m_others.constFind(path);
+    if (known != m_others.cend() && !resource.etag.isEmpty() && known->second == resource.etag)
         return true;
     QString error;
-    if (!exchange::addToMemo(m_dm, event.start, exchange::textOfEvent(event), &error))
+    if (!m_dm.saveOtherEvent({resource.href, resource.etag, resource.data}, &error))
         return dbFailed(error);
-    m_pending.insert(dateKey(event.start));
-    ++m_result->received;
-    if (!m_client.remove(m_calendar, resource.href, resource.etag) &&
-        m_client.failure().kind != Failure::Kind::Precondition)
-        return serverFailed();
+    m_others.insert(path, {resource.href, resource.etag});
+    ++m_result->others;
+    return true;
+}
+
+bool Round::dropOther(const QString &path)
+{
+    const auto known = m_others.constFind(path);
+    if (known == m_others.cend())
+        return true;
+    QString error;
+    if (!m_dm.removeOtherEvent(known->first, &error))
+        return dbFailed(error);
+    m_others.erase(known);
+    ++m_result->others;
     return true;
 }
 
 bool Round::applyFromServer(const Resource &resource)
 {
     const ical::Calendar calendar = ical::parse(resource.data);
-    if (!calendar.ok || calendar.events.empty()) {
-        qCInfo(lcNotes) << "sync: not an event" << resource.href;
-        return true;
+    if (calendar.ok && !calendar.events.empty()) {
+        ical::Event event = calendar.events.front();
+        // Ours: the UID names the date, whichever date another client moved the event to.
+        const QString key = memoKeyOfUid(event.uid);
+        if (!key.isEmpty())
+            return dropOther(pathKey(resource.href)) && applyMemo(key, resource, documentOf(event));
+        if (!event.rule)
+            event.rule = ical::recurrenceFromText(event.extraValue(kRuleProperty));
+        if (event.rule && isOurYearly(event, resource.data))
+            return dropOther(pathKey(resource.href)) && applyYearly(event, resource);
     }
-    ical::Event event = calendar.events.front();
-    if (!event.rule)
-        event.rule = ical::recurrenceFromText(event.extraValue(kRuleProperty));
-    if (event.rule)
-        return applyYearly(event, resource);
-    // Ours: the UID names the date, whichever date another client moved the event to.
-    if (event.uid.startsWith(QStringLiteral("memo-")) &&
-        event.uid.endsWith(QStringLiteral("@tevuna"))) {
-        const QString key = event.uid.mid(5, event.uid.size() - 5 - 7);
-        const QDate date = QDate::fromString(key, QStringLiteral("yyyyMMdd"));
-        if (date.isValid() && date >= kFirstDate && date <= kLastDate)
-            return applyMemo(key, resource, documentOf(event));
-    }
-    return adoptForeign(event, resource);
+    return keepOther(resource);
 }
 
 bool Round::removedOnServer(const QString &key)
@@ -506,6 +594,9 @@ bool Round::pull()
         if (known != m_keyOfPath.cend() && !resource.etag.isEmpty() &&
             m_states.value(*known).etag == resource.etag)
             continue;
+        const auto other = m_others.constFind(path);
+        if (other != m_others.cend() && !resource.etag.isEmpty() && other->second == resource.etag)
+            continue;
         wanted.append(resource.href);
     }
     for (qsizetype first = 0; first < wanted.size(); first += kBatch) {
@@ -518,10 +609,13 @@ bool Round::pull()
         }
     }
     QStringList gone;
+    QStringList othersGone;
     for (const QString &href : changes.removed) {
         const auto known = m_keyOfPath.constFind(pathKey(href));
         if (known != m_keyOfPath.cend())
             gone.append(*known);
+        else
+            othersGone.append(pathKey(href));
     }
     if (complete) {
         // A complete listing: what it does not name is gone from the server.
@@ -529,10 +623,19 @@ bool Round::pull()
             if (!listedPaths.contains(pathKey(it->href)))
                 gone.append(it.key());
         }
+        for (auto it = m_others.cbegin(); it != m_others.cend(); ++it) {
+            if (!listedPaths.contains(it.key()))
+                othersGone.append(it.key());
+        }
     }
     gone.removeDuplicates();
     for (const QString &key : std::as_const(gone)) {
         if (!removedOnServer(key))
+            return false;
+    }
+    othersGone.removeDuplicates();
+    for (const QString &path : std::as_const(othersGone)) {
+        if (!dropOther(path))
             return false;
     }
     if (!changes.token.isEmpty() &&
@@ -557,6 +660,7 @@ Round::Put Round::put(const QString &key, const QString &href, const QByteArray 
         ++m_result->sent;
         return Put::Sent;
     }
+    m_refused = m_client.failure();
     if (m_client.failure().kind == Failure::Kind::NotFound) {
         // Deleted there while changed here: the change is kept, as a new resource.
         etag->clear();
@@ -574,24 +678,49 @@ bool Round::pushMemo(const TDM::OutboxEntry &entry)
         return dbFailed(error);
     const auto known = m_states.constFind(key);
     const bool hasState = known != m_states.cend();
+    // Copied: the state may be forgotten on the way.
+    const TDM::SyncState last = hasState ? *known : TDM::SyncState{};
+    const auto isOurs = [&key](const Resource &resource) {
+        const ical::Calendar calendar = ical::parse(resource.data);
+        return calendar.ok && !calendar.events.empty() &&
+               memoKeyOfUid(calendar.events.front().uid) == key;
+    };
     if (!memodoc::holdsContent(stored)) {
-        for (int attempt = 0; hasState && attempt < 3; ++attempt) {
-            if (m_client.remove(m_calendar, known->href, known->etag)) {
-                ++m_result->removed;
-                break;
+        QByteArray etag = last.etag;
+        bool done = !hasState;
+        for (int attempt = 0; !done && attempt < 3; ++attempt) {
+            // Without an ETag a removal would take whatever is there: it is looked at first.
+            if (!etag.isEmpty()) {
+                if (m_client.remove(m_calendar, last.href, etag)) {
+                    ++m_result->removed;
+                    done = true;
+                    break;
+                }
+                if (m_client.failure().kind != Failure::Kind::Precondition)
+                    return serverFailed();
+                m_refused = m_client.failure();
             }
-            if (m_client.failure().kind != Failure::Kind::Precondition)
-                return serverFailed();
             Resource resource;
             bool gone = false;
-            if (!fetchOne(known->href, &resource, &gone))
+            if (!fetchOne(last.href, &resource, &gone))
                 return false;
-            if (gone)
-                break;
-            // Edited there after it was emptied here: the edit is kept. (The same ETag: the
-            // server had changed nothing, so the removal is tried again.)
-            if (resource.etag != known->etag)
+            if (gone) {
+                done = true;
+            } else if (!isOurs(resource)) {
+                // Another client's now: ours is no longer there to remove.
+                if (!keepOther(resource))
+                    return false;
+                done = true;
+            } else if (!etag.isEmpty() && resource.etag != etag) {
+                // Edited there after it was emptied here: the edit is kept.
                 return applyFromServer(resource);
+            }
+            // (The same ETag: the server had changed nothing, so the removal is tried again.)
+            etag = resource.etag;
+        }
+        if (!done) {
+            leftBehind();
+            return true;
         }
         if (!m_dm.removeSyncState(key, &error) || !m_dm.clearOutboxEntry(entry, &error))
             return dbFailed(error);
@@ -599,11 +728,12 @@ bool Round::pushMemo(const TDM::OutboxEntry &entry)
         return true;
     }
     QString href = hasState
-                       ? known->href
+                       ? last.href
                        : resourceHref(m_calendar, fileNameOfUid(QStringLiteral("memo-") + key));
-    QByteArray etag = hasState ? known->etag : QByteArray();
+    QByteArray etag = last.etag;
     QByteArray document = stored;
     qint64 change = entry.change;
+    int place = 1;
     for (int attempt = 0; attempt < 3; ++attempt) {
         const Put step = put(key, href, memoCalendar(key, document), &etag, {key, change});
         if (step == Put::Sent || step == Put::Failed)
@@ -621,18 +751,27 @@ bool Round::pushMemo(const TDM::OutboxEntry &entry)
             etag.clear();
             continue;
         }
+        if (!isOurs(resource)) {
+            // Another client's event where ours was or would go: it stays, ours goes to a
+            // place of its own (the same for every installation, so two still meet there).
+            if (!keepOther(resource))
+                return false;
+            href = resourceHref(m_calendar,
+                                QStringLiteral("memo-%1-tevuna-%2.ics").arg(key).arg(++place));
+            etag.clear();
+            if (place <= 3)
+                --attempt; // not the server's refusal: the next place gets its attempts
+            continue;
+        }
         // The same ETag: the server had changed nothing, so the write is tried again.
         if (resource.etag == etag && !etag.isEmpty())
             continue;
         const ical::Calendar calendar = ical::parse(resource.data);
-        const QByteArray theirs = calendar.ok && !calendar.events.empty()
-                                      ? documentOf(calendar.events.front())
-                                      : QByteArray();
+        const QByteArray theirs = documentOf(calendar.events.front());
         etag = resource.etag;
         if (comparable(memoText(theirs)) == comparable(memoText(document)))
             continue;
-        std::unique_ptr<QTextDocument> both =
-            memodoc::keptBoth(theirs, document, memodoc::kKeptLocal);
+        std::unique_ptr<QTextDocument> both = memodoc::keptBoth(theirs, document, m_keptLine);
         const QByteArray merged = both ? memodoc::encode(*both) : document;
         const TDM::SaveOutcome outcome = m_dm.saveMemoDataIf(key, merged, document);
         if (outcome.result == TDM::SaveResult::Conflict)
@@ -643,6 +782,7 @@ bool Round::pushMemo(const TDM::OutboxEntry &entry)
         document = merged;
         ++change;
     }
+    leftBehind();
     return true;
 }
 
@@ -654,23 +794,53 @@ bool Round::pushYearly(const TDM::OutboxEntry &entry)
                                   [id](const yearly::YearlyDay &d) { return d.id == id; });
     const auto known = m_states.constFind(entry.key);
     const bool hasState = known != m_states.cend();
+    // Copied: the state may be forgotten on the way.
+    const TDM::SyncState last = hasState ? *known : TDM::SyncState{};
+    const auto isOurs = [this, id](const Resource &resource) {
+        const ical::Calendar calendar = ical::parse(resource.data);
+        return calendar.ok && !calendar.events.empty() &&
+               std::any_of(m_days.cbegin(), m_days.cend(), [&](const yearly::YearlyDay &d) {
+                   return d.id == id && yearly::uidOf(d) == calendar.events.front().uid;
+               });
+    };
     if (day == m_days.cend()) {
-        if (hasState && !m_client.remove(m_calendar, known->href, known->etag) &&
+        QByteArray etag = last.etag;
+        bool ours = hasState;
+        if (hasState && etag.isEmpty()) {
+            // Without an ETag a removal would take whatever is there: it is looked at first.
+            Resource resource;
+            bool gone = false;
+            if (!fetchOne(last.href, &resource, &gone))
+                return false;
+            const ical::Calendar calendar = ical::parse(resource.data);
+            ours = !gone && calendar.ok && !calendar.events.empty() &&
+                   isOurYearly(calendar.events.front(), resource.data);
+            if (!gone && !ours && !keepOther(resource))
+                return false;
+            etag = resource.etag;
+        }
+        if (ours && !m_client.remove(m_calendar, last.href, etag) &&
             m_client.failure().kind != Failure::Kind::Precondition)
             return serverFailed();
-        if (hasState)
+        if (ours)
             ++m_result->removed;
         if (!m_dm.removeSyncState(entry.key, &error) || !m_dm.clearOutboxEntry(entry, &error))
             return dbFailed(error);
         forgetState(entry.key);
         return true;
     }
-    const QString href =
-        hasState ? known->href : resourceHref(m_calendar, fileNameOfUid(yearly::uidOf(*day)));
-    QByteArray etag = hasState ? known->etag : QByteArray();
+    const yearly::YearlyDay current = *day;
+    QString href =
+        hasState ? last.href : resourceHref(m_calendar, fileNameOfUid(yearly::uidOf(current)));
+    QByteArray etag = last.etag;
+    QDate lastShown;
+    if (!m_dm.lastReminderShown(id, &lastShown, &error))
+        return dbFailed(error);
     bool ruleAsDates = false;
+    int place = 1;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const Put step = put(entry.key, href, yearlyCalendar(*day, ruleAsDates), &etag, entry);
+        const Put step =
+            put(entry.key, href, yearlyCalendar(current, ruleAsDates, lastShown), &etag, entry);
         if (step == Put::Sent || step == Put::Failed)
             return step == Put::Sent;
         if (step == Put::Again)
@@ -688,8 +858,20 @@ bool Round::pushYearly(const TDM::OutboxEntry &entry)
         bool gone = false;
         if (!fetchOne(href, &resource, &gone))
             return false;
+        if (!gone && !isOurs(resource)) {
+            // Another client's event where ours was or would go: it stays, ours moves.
+            if (!keepOther(resource))
+                return false;
+            href = resourceHref(m_calendar, fileNameOfUid(yearly::uidOf(current)).chopped(4) +
+                                                QStringLiteral("-%1.ics").arg(++place));
+            etag.clear();
+            if (place <= 3)
+                --attempt;
+            continue;
+        }
         etag = gone ? QByteArray() : resource.etag;
     }
+    leftBehind();
     return true;
 }
 
@@ -733,11 +915,17 @@ RoundResult SyncEngine::run(const std::function<void(const QString &)> &progress
         result.failure.kind = Failure::Kind::Protocol;
         result.failure.message = QStringLiteral("还没有设置同步的服务器。");
     } else {
-        Round round(m_dm, m_client, m_settings, progress);
+        Round round(m_dm, m_client, m_settings, m_computerName, progress);
         result.ok = round.run(&result);
     }
     if (!m_dm.syncPendingCount(&result.pending))
         result.pending = 0;
+    if (result.ok && result.unsent > 0) {
+        // Every request answered, but the server kept refusing some writes.
+        result.ok = false;
+        result.failure.message =
+            QStringLiteral("还有 %1 条没能上传：%2").arg(result.unsent).arg(result.failure.message);
+    }
     if (result.ok) {
         result.failure = {};
         result.message = QStringLiteral("已同步");
@@ -746,12 +934,19 @@ RoundResult SyncEngine::run(const std::function<void(const QString &)> &progress
                                   .arg(result.sent)
                                   .arg(result.received)
                                   .arg(result.removed);
+        if (result.others)
+            result.message +=
+                QStringLiteral("%1其他日程更新 %2 条")
+                    .arg(result.sent || result.received || result.removed ? QStringLiteral("，")
+                                                                          : QStringLiteral("："))
+                    .arg(result.others);
         if (!result.bothKept.isEmpty())
             result.message += QStringLiteral("；%1 天的记事在两处都有修改，两份内容都已保留")
                                   .arg(result.bothKept.size());
     } else if (result.failure.kind == Failure::Kind::Offline ||
                result.failure.kind == Failure::Kind::Timeout) {
-        result.message = QStringLiteral("离线，%1 条待同步").arg(result.pending);
+        result.message =
+            QStringLiteral("离线，%1 条待同步。%2").arg(result.pending).arg(result.failure.message);
     } else {
         result.message = failureLine(result.failure);
     }

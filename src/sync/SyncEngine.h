@@ -42,6 +42,10 @@ struct RoundResult {
     int sent = 0;     // memos and yearly days written to the server
     int received = 0; // memos and yearly days changed here by the server
     int removed = 0;  // resources removed on the server, or memos emptied here
+    // Another client's events newly kept, changed or gone (never written to the server).
+    int others = 0;
+    // Changes the server kept refusing after every attempt: the round is not ok.
+    int unsent = 0;
     // Dates (yyyyMMdd) changed on both sides: both texts are now in the memo of the day.
     QStringList bothKept;
     int pending = 0; // changes still waiting to go up
@@ -52,6 +56,9 @@ class SyncEngine
 public:
     SyncEngine(TDM &dm, CalDavClient &client, Settings settings);
 
+    // The name the conflict line gives this computer's text (the machine's host name).
+    void setComputerName(const QString &name) { m_computerName = name; }
+
     // One round. `progress` hears a short Chinese line now and then ("正在上传 120/10000 条").
     RoundResult run(const std::function<void(const QString &)> &progress = {});
 
@@ -59,6 +66,7 @@ private:
     TDM &m_dm;
     CalDavClient &m_client;
     Settings m_settings;
+    QString m_computerName;
 };
 
 } // namespace tevuna::sync

@@ -2,6 +2,7 @@
 
 #include "notes/uDM.h"
 #include "sync/PasswordStore.h"
+#include "sync/ServerAddress.h"
 
 #include <QEventLoop>
 
@@ -73,9 +74,13 @@ void runOffThread(const std::function<void()> &work)
     worker.join();
 }
 
-TaskOutcome setUpSync(TDM &dm, const SyncServer &server, const QUrl &url, const QString &user,
-                      const QString &password)
+TaskOutcome setUpSync(TDM &dm, const SyncServer &server, const QString &address,
+                      const QString &user, const QString &password)
 {
+    QString why;
+    const QUrl url = sync::serverUrlFromTyped(address, &why);
+    if (url.isEmpty())
+        return {false, QStringLiteral("没有设置同步：%1").arg(why)};
     sync::Account account{url, user, password, {}};
     sync::CalendarInfo calendar;
     sync::Failure failure;
@@ -98,6 +103,12 @@ TaskOutcome setUpSync(TDM &dm, const SyncServer &server, const QUrl &url, const 
     if (!sync::writeSettings(dm, settings, &error))
         return {false, QStringLiteral("没有设置同步：%1").arg(error)};
     return {true, QStringLiteral("已设置同步：%1 上的日历“%2”。").arg(url.host(), calendar.name)};
+}
+
+TaskOutcome setUpSync(TDM &dm, const SyncServer &server, const QUrl &url, const QString &user,
+                      const QString &password)
+{
+    return setUpSync(dm, server, url.toString(), user, password);
 }
 
 sync::RoundResult runSyncRound(const QString &databasePath, const sync::Settings &settings,

@@ -43,8 +43,11 @@ bool findOrMakeSyncCalendar(const SyncServer &server, const sync::Account &accou
 // when it is done.
 void runOffThread(const std::function<void()> &work);
 
-// `tevuna --sync-setup URL USER`: finds or makes the calendar, stores the account in the
-// notes and the password in the secret store.
+// `tevuna --sync-setup ADDRESS USER`: finds or makes the calendar, stores the account in the
+// notes and the password in the secret store. The address as typed (sync/ServerAddress.h).
+TaskOutcome setUpSync(TDM &dm, const SyncServer &server, const QString &address,
+                      const QString &user, const QString &password);
+// The same with an address already made a URL (one without a scheme may have lost its text).
 TaskOutcome setUpSync(TDM &dm, const SyncServer &server, const QUrl &url, const QString &user,
                       const QString &password);
 // `tevuna --sync` without a window: one round with the stored account.

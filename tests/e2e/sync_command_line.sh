@@ -23,6 +23,11 @@ fi
 echo "$out" | grep -q '127.0.0.1' || fail "the failure does not name the server: $out"
 [ -z "$(dav_calendars)" ] || fail "a calendar was made without the password"
 echo "ok: a wrong password is refused: $out"
+if out=$(echo | "$program" --sync-setup "$dav_url" mei 2>&1); then
+  fail "an empty password was accepted: $out"
+fi
+echo "$out" | grep -q '密码是空的' || fail "an empty password is not told as such: $out"
+echo "ok: an empty password is told: $out"
 
 out=$(echo pw-mei | "$program" --sync-setup "$dav_url" mei) || fail "--sync-setup: $out"
 echo "$out" | grep -q '已设置同步' || fail "--sync-setup said: $out"
@@ -32,6 +37,17 @@ echo "$out" | grep -q '已设置同步' || fail "--sync-setup said: $out"
 out=$(echo pw-mei | "$program" --sync-setup "$dav_url" mei) || fail "second --sync-setup: $out"
 [ "$(dav_calendars | wc -l)" -eq 1 ] || fail "a second calendar was made: $(dav_calendars)"
 echo "ok: --sync-setup makes Tevuna记事 once and finds it again"
+
+# An address typed without a scheme: http for this machine, and the same calendar.
+typed=${dav_url#http://}
+out=$(echo pw-mei | "$program" --sync-setup "${typed%/}" mei) || fail "--sync-setup ${typed%/}: $out"
+echo "$out" | grep -q '已设置同步' || fail "--sync-setup without a scheme said: $out"
+[ "$(dav_calendars | wc -l)" -eq 1 ] || fail "a second calendar was made: $(dav_calendars)"
+if out=$(echo pw-mei | "$program" --sync-setup "http://dav.example.invalid/" mei 2>&1); then
+  fail "plain http to another machine was set up: $out"
+fi
+echo "$out" | grep -q '地址要以 https:// 开头' || fail "plain http elsewhere said: $out"
+echo "ok: an address without a scheme is taken, plain http elsewhere is refused: $out"
 
 # A memo goes up by --sync without a window.
 mkdir "$work/in"
@@ -66,6 +82,12 @@ printf 'sync-after-kill\n' >"$work/in/2026-03-06.md"
 out=$("$program" --import "$work/in") || fail "import while offline: $out"
 kill -9 "$window_pid"
 wait "$window_pid" 2>/dev/null || true
+# Without a window and without the server: it fails, naming the server and why.
+if out=$("$program" --sync 2>&1); then
+  fail "--sync with the server down succeeded: $out"
+fi
+echo "$out" | grep -q "无法连接到 127.0.0.1:$port：连接被拒绝" || fail "--sync with the server down: $out"
+echo "ok: --sync with the server down fails naming it: $out"
 start_radicale "$port"
 out=$("$program" --sync) || fail "--sync after the kill: $out"
 dav_has 'sync-after-kill' || fail "the memo saved before the kill did not go up: $out"

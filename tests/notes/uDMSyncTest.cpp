@@ -152,6 +152,32 @@ TEST_F(SyncTables, TurningSyncOffForgetsTheQueueAndLeavesTheMemosAndAnEarlierVer
     EXPECT_EQ(user, QStringLiteral("张三"));
 }
 
+TEST_F(SyncTables, AReminderSeenQueuesItsDayOnceAlsoInAFileWhoseSyncBeganUnderAnEarlierVersion)
+{
+    yearly::YearlyDay day;
+    day.name = QStringLiteral("妈妈生日");
+    day.remindDaysBefore = 1;
+    ASSERT_TRUE(dm.saveYearlyDay(&day));
+    ASSERT_TRUE(dm.setSyncTracking(true));
+    // As the last version left it: sync on, but no trigger for the reminders seen.
+    writeAsAnotherProgram("DROP TRIGGER SyncReminderShown; DELETE FROM SyncOutbox");
+    TDM reopened(TDM::databasePath());
+    ASSERT_TRUE(reopened.OpenDatabase());
+
+    const QDate occurrence(2026, 12, 20);
+    ASSERT_TRUE(reopened.markReminderShown(day.id, occurrence));
+    const QString key = QStringLiteral("yearly:%1").arg(day.id);
+    EXPECT_EQ(queued(), QStringList{key});
+    ASSERT_TRUE(dm.clearOutboxEntry(entryOf(key)));
+    // Seen already: nothing new to tell.
+    ASSERT_TRUE(dm.markReminderShown(day.id, occurrence));
+    EXPECT_TRUE(queued().isEmpty());
+    ASSERT_TRUE(dm.markReminderShown(day.id, QDate(2025, 12, 20)));
+    QDate last;
+    ASSERT_TRUE(dm.lastReminderShown(day.id, &last));
+    EXPECT_EQ(last, occurrence);
+}
+
 TEST_F(SyncTables, OthersEventsAreKeptByHrefApartFromTheMemosAndGoWithTheAccount)
 {
     // A file of the last version: sync on, but no table of others' events yet.

@@ -337,11 +337,37 @@ INSTANTIATE_TEST_SUITE_P(
         Misbehaviour{"AnAnswerDeclaredTooLargeIsRefusedAtOnce", "%1/declared/50/cal/",
                      Kind::TooLarge, 0},
         Misbehaviour{"NotAMultistatusIsNotCalDav", "%1/status/200/cal/", Kind::Protocol, 200},
+        Misbehaviour{"AnAnswerOf501ToPropfindIsNotCalDav", "%1/status/501/cal/", Kind::Protocol,
+                     501},
+        Misbehaviour{"AnAnswerOf405ToPropfindIsNotCalDav", "%1/status/405/cal/", Kind::Protocol,
+                     405},
         Misbehaviour{"ARedirectToPlainHttpElsewhereIsRefused",
                      "%1/redirect/http%3A%2F%2Fexample.invalid%2Fcal%2F", Kind::Insecure, 0},
         Misbehaviour{"PlainHttpToAnotherMachineIsRefused", "http://example.invalid/cal/",
                      Kind::Insecure, 0}),
     [](const auto &p) { return std::string(p.param.name); });
+
+TEST_F(FromTheFake, SaysWhatTheUserMetInWordsTheUserKnows)
+{
+    const struct {
+        const char *url;
+        const char *password;
+        const char *message;
+    } cases[] = {
+        {"%1/status/501/", "pw", "服务器“127.0.0.1”不是 CalDAV 日历服务器。"},
+        {"%1/status/405/", "pw", "服务器“127.0.0.1”不是 CalDAV 日历服务器。"},
+        {"%1/status/200/", "pw", "服务器“127.0.0.1”不是 CalDAV 日历服务器。"},
+        {"%1/status/401/", "", "服务器“127.0.0.1”要求登录，但密码是空的。"},
+        {"%1/status/401/", "pw", "服务器“127.0.0.1”拒绝了用户名或密码。"},
+    };
+    for (const auto &c : cases) {
+        CalDavClient client(
+            Account{at(c.url), QStringLiteral("anna"), QString::fromUtf8(c.password), {}});
+        std::vector<CalendarInfo> calendars;
+        EXPECT_FALSE(client.discover(&calendars)) << c.url;
+        EXPECT_EQ(client.failure().message, QString::fromUtf8(c.message)) << c.url;
+    }
+}
 
 // The peak of this process's resident memory, in bytes, since it was last reset.
 qint64 peakResident()
@@ -439,14 +465,16 @@ TEST(CalDavAccount, WorksOnAThreadOtherThanTheOneItStartedOn)
     EXPECT_EQ(listed.size(), 1u);
 }
 
-TEST(CalDavAccount, AServerNotRunningIsOffline)
+TEST(CalDavAccount, AServerNotRunningIsOfflineNamingThePlaceAndTheReason)
 {
-    const QUrl url(QStringLiteral("http://127.0.0.1:%1/cal/").arg(test::freePort()));
+    const int port = test::freePort();
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/cal/").arg(port));
     CalDavClient client(Account{url, {}, {}, {}});
     std::vector<CalendarInfo> calendars;
     EXPECT_FALSE(client.discover(&calendars));
     EXPECT_EQ(client.failure().kind, Kind::Offline);
-    EXPECT_EQ(client.failure().message, QStringLiteral("无法连接服务器“127.0.0.1”。"));
+    EXPECT_EQ(client.failure().message,
+              QStringLiteral("无法连接到 127.0.0.1:%1：连接被拒绝。").arg(port));
 }
 
 TEST(PlainHttp, GoesOnlyToThisMachine)

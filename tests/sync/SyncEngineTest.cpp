@@ -3,6 +3,7 @@
 #include "sync/SyncEngine.h"
 #include "SyncServers.h"
 #include "notes/MemoDocument.h"
+#include "notes/YearlyCalendar.h"
 #include "notes/uDM.h"
 #include "support/TestSupport.h"
 
@@ -25,6 +26,7 @@ namespace {
 struct Side {
     QTemporaryDir folder;
     std::unique_ptr<TDM> dm;
+    QString computer = QStringLiteral("台式机");
 
     Side()
     {
@@ -79,6 +81,7 @@ protected:
     {
         sync::CalDavClient client(server.account());
         sync::SyncEngine engine(*side.dm, client, settings);
+        engine.setComputerName(side.computer);
         return engine.run();
     }
     void roundOk(Side &side)
@@ -102,6 +105,53 @@ protected:
                           line.mid(tab + 1).replace(QStringLiteral("\\n"), QStringLiteral("\n")));
         }
         return events;
+    }
+    // The server's stored objects, path and bytes, as the phone reads them.
+    QMap<QString, QByteArray> dump()
+    {
+        bool ok = false;
+        const QString out = test::phone(settings.calendar, server.user(), server.password(),
+                                        {QStringLiteral("dump")}, &ok);
+        EXPECT_TRUE(ok) << out.toStdString();
+        QMap<QString, QByteArray> objects;
+        for (const QString &line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            objects.insert(line.section(QLatin1Char('\t'), 0, 0),
+                           QByteArray::fromBase64(line.section(QLatin1Char('\t'), 1).toLatin1()));
+        return objects;
+    }
+    QString hrefOf(const QString &name) const
+    {
+        return QUrl::fromPercentEncoding(settings.calendar.path(QUrl::FullyEncoded).toUtf8()) +
+               name;
+    }
+    // Radicale's files of the calendar's objects, by name; nothing for Xandikos, which keeps
+    // them in git.
+    QMap<QString, QByteArray> storedFiles() const
+    {
+        QMap<QString, QByteArray> files;
+        if (GetParam() != test::DavServer::Kind::Radicale)
+            return files;
+        QDir root(server.folder() + QStringLiteral("/storage/collection-root/") + server.user());
+        const QString calendar =
+            settings.calendar.path().section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
+        QDir dir(root.filePath(calendar));
+        for (const QString &name : dir.entryList(QDir::Files)) {
+            QFile file(dir.filePath(name));
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+            files.insert(name, file.readAll());
+        }
+        EXPECT_FALSE(files.isEmpty()) << dir.path().toStdString();
+        return files;
+    }
+    // Another client's events the folder keeps, by path.
+    QMap<QString, QByteArray> others(Side &side)
+    {
+        std::vector<TDM::OtherEvent> events;
+        EXPECT_TRUE(side.dm->otherEvents(&events));
+        QMap<QString, QByteArray> kept;
+        for (const TDM::OtherEvent &event : events)
+            kept.insert(QUrl::fromPercentEncoding(event.href.toUtf8()), event.data);
+        return kept;
     }
     void phone(const QStringList &command)
     {
@@ -142,7 +192,7 @@ TEST_P(Sync, AFormattedMemoReachesTheOtherFolderExactlyAndThePhoneAsText)
     EXPECT_EQ(again.sent + again.received + again.removed, 0) << again.message.toStdString();
 }
 
-TEST_P(Sync, ThePhonesEditIsTakenAndItsNewEventJoinsTheMemoOfItsDay)
+TEST_P(Sync, ThePhonesEditIsTakenAndItsNewEventStaysItsOwn)
 {
     a.write(kDay, QStringLiteral("开会"));
     roundOk(a);
@@ -150,21 +200,27 @@ TEST_P(Sync, ThePhonesEditIsTakenAndItsNewEventJoinsTheMemoOfItsDay)
            QStringLiteral("开会改到下午")});
     phone({QStringLiteral("put"), QStringLiteral("phone-1@example"), QStringLiteral("20261214"),
            QStringLiteral("取快递")});
-    roundOk(a);
+    const sync::RoundResult result = round(a);
+    ASSERT_TRUE(result.ok) << result.message.toStdString();
+    EXPECT_EQ(result.received, 1);
+    EXPECT_EQ(result.message,
+              QStringLiteral("已同步：上传 0 条，下载 1 条，删除 0 条，其他日程更新 1 条"));
     EXPECT_EQ(a.text(kDay), QStringLiteral("开会改到下午"));
-    EXPECT_EQ(a.text(QStringLiteral("20261214")), QStringLiteral("取快递"));
+    EXPECT_EQ(a.text(QStringLiteral("20261214")), QString());
     roundOk(a);
     roundOk(b);
-    EXPECT_EQ(b.text(QStringLiteral("20261214")), QStringLiteral("取快递"));
-    // The phone's event became the day's memo: one event per day.
+    EXPECT_EQ(b.text(QStringLiteral("20261214")), QString());
+    EXPECT_EQ(others(b).size(), 1);
     EXPECT_EQ(onServer(),
               (QMap<QString, QString>{
                   {QStringLiteral("memo-20261213@tevuna"), QStringLiteral("开会改到下午")},
-                  {QStringLiteral("memo-20261214@tevuna"), QStringLiteral("取快递")}}));
+                  {QStringLiteral("phone-1@example"), QStringLiteral("取快递")}}));
 }
 
 TEST_P(Sync, TheSameDayEditedInBothFoldersKeepsBothTextsOnBothSides)
 {
+    a.computer = QStringLiteral("甲的电脑");
+    b.computer = QStringLiteral("乙的电脑");
     a.write(kDay, QStringLiteral("共同"));
     roundOk(a);
     roundOk(b);
@@ -183,6 +239,49 @@ TEST_P(Sync, TheSameDayEditedInBothFoldersKeepsBothTextsOnBothSides)
     }
     EXPECT_EQ(a.text(kDay), b.text(kDay));
     EXPECT_EQ(onServer().size(), 1);
+    // The line says where each text was written, on every machine alike: the server's above,
+    // the merging computer's below.
+    const QString merged = a.text(kDay);
+    const qsizetype line = merged.indexOf(
+        QStringLiteral("以上是另一台设备 / 手机上的记事，以下是电脑“乙的电脑”上的记事"));
+    ASSERT_GE(line, 0) << merged.toStdString();
+    EXPECT_LT(merged.indexOf(QStringLiteral("甲改的")), line);
+    EXPECT_GT(merged.indexOf(QStringLiteral("乙改的")), line);
+}
+
+TEST_P(Sync, AReminderSeenInOneFolderIsNotShownAgainInTheOtherAndTheRoundsSettle)
+{
+    yearly::YearlyDay day;
+    day.name = QStringLiteral("妈妈生日");
+    day.lunar = false;
+    day.month = 12;
+    day.day = 20;
+    day.remindDaysBefore = 1;
+    ASSERT_TRUE(a.dm->saveYearlyDay(&day));
+    const QDate occurrence(2026, 12, 20);
+    ASSERT_TRUE(a.dm->markReminderShown(day.id, occurrence));
+    roundOk(a);
+    roundOk(b);
+    std::vector<yearly::YearlyDay> there;
+    ASSERT_TRUE(b.dm->loadYearlyDays(&there));
+    ASSERT_EQ(there.size(), 1u);
+    bool shown = false;
+    ASSERT_TRUE(b.dm->reminderShown(there[0].id, occurrence, &shown));
+    EXPECT_TRUE(shown);
+    ASSERT_TRUE(b.dm->reminderShown(there[0].id, occurrence.addYears(1), &shown));
+    EXPECT_FALSE(shown);
+
+    // The next year's, seen on the other side, comes back; then nothing moves any more.
+    ASSERT_TRUE(b.dm->markReminderShown(there[0].id, occurrence.addYears(1)));
+    roundOk(b);
+    roundOk(a);
+    ASSERT_TRUE(a.dm->reminderShown(day.id, occurrence.addYears(1), &shown));
+    EXPECT_TRUE(shown);
+    for (Side *side : {&a, &b}) {
+        const sync::RoundResult again = round(*side);
+        EXPECT_EQ(again.sent + again.received + again.removed, 0) << again.message.toStdString();
+        EXPECT_EQ(again.pending, 0);
+    }
 }
 
 TEST_P(Sync, ADeleteOnOneSideAndAnEditOnTheOtherKeepsTheEditWhicheverComesFirst)
@@ -223,7 +322,9 @@ TEST_P(Sync, EditsMadeWhileTheServerIsDownWaitAndGoUpWhenItIsBack)
     const sync::RoundResult offline = round(a);
     EXPECT_FALSE(offline.ok);
     EXPECT_EQ(offline.pending, 2);
-    EXPECT_EQ(offline.message, QStringLiteral("离线，2 条待同步"));
+    EXPECT_EQ(offline.message,
+              QStringLiteral("离线，2 条待同步。无法连接到 127.0.0.1:%1：连接被拒绝。")
+                  .arg(server.url().port()));
     // As after a kill of the program: a new connection to the file finds the queue.
     a.dm = std::make_unique<TDM>(a.dm->path());
     ASSERT_TRUE(a.dm->OpenDatabase());
@@ -262,6 +363,201 @@ TEST_P(Sync, AYearlyDayGoesToTheOtherFolderAndItsRemovalToo)
     EXPECT_TRUE(onServer().isEmpty());
 }
 
+// What a phone keeps in the same calendar besides our memos, as it wrote it.
+struct PhoneObject {
+    QString name; // the resource's name in the calendar
+    QString uid;
+    QStringList lines;
+};
+
+QByteArray icsOf(const PhoneObject &object)
+{
+    QStringList lines{QStringLiteral("BEGIN:VCALENDAR"), QStringLiteral("VERSION:2.0"),
+                      QStringLiteral("PRODID:-//Phone//Calendar 7.1//ZH")};
+    lines += object.lines;
+    lines << QStringLiteral("END:VCALENDAR");
+    return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+}
+
+std::vector<PhoneObject> phoneObjects(const QString &yearlyName)
+{
+    const auto event = [](const QString &uid, QStringList body) {
+        body.prepend(QStringLiteral("DTSTAMP:20261201T080000Z"));
+        body.prepend(QStringLiteral("UID:") + uid);
+        body.prepend(QStringLiteral("BEGIN:VEVENT"));
+        body << QStringLiteral("END:VEVENT");
+        return body;
+    };
+    return {
+        {QStringLiteral("dentist.ics"), QStringLiteral("dentist@phone"),
+         QStringList{QStringLiteral("BEGIN:VTIMEZONE"), QStringLiteral("TZID:Asia/Shanghai"),
+                     QStringLiteral("BEGIN:STANDARD"), QStringLiteral("DTSTART:19700101T000000"),
+                     QStringLiteral("TZOFFSETFROM:+0800"), QStringLiteral("TZOFFSETTO:+0800"),
+                     QStringLiteral("TZNAME:CST"), QStringLiteral("END:STANDARD"),
+                     QStringLiteral("END:VTIMEZONE")} +
+             event(QStringLiteral("dentist@phone"),
+                   {QStringLiteral("DTSTART;TZID=Asia/Shanghai:20261220T100000"),
+                    QStringLiteral("DTEND;TZID=Asia/Shanghai:20261220T110000"),
+                    QStringLiteral("SUMMARY:看牙医"), QStringLiteral("LOCATION:人民医院口腔科"),
+                    QStringLiteral("DESCRIPTION:带医保卡"), QStringLiteral("BEGIN:VALARM"),
+                    QStringLiteral("ACTION:DISPLAY"), QStringLiteral("DESCRIPTION:看牙医"),
+                    QStringLiteral("TRIGGER:-PT30M"), QStringLiteral("END:VALARM")})},
+        {QStringLiteral("weekly.ics"), QStringLiteral("weekly@phone"),
+         event(QStringLiteral("weekly@phone"),
+               {QStringLiteral("DTSTART:20261201T013000Z"),
+                QStringLiteral("DTEND:20261201T023000Z"), QStringLiteral("SUMMARY:周会"),
+                QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=TU"),
+                QStringLiteral("EXDATE:20261215T013000Z")})},
+        {QStringLiteral("trip.ics"), QStringLiteral("trip@phone"),
+         event(QStringLiteral("trip@phone"),
+               {QStringLiteral("DTSTART;VALUE=DATE:20261224"),
+                QStringLiteral("DTEND;VALUE=DATE:20261228"), QStringLiteral("SUMMARY:去杭州")})},
+        {QStringLiteral("meeting.ics"), QStringLiteral("meeting@phone"),
+         event(
+             QStringLiteral("meeting@phone"),
+             {QStringLiteral("DTSTART:20261221T060000Z"), QStringLiteral("DTEND:20261221T070000Z"),
+              QStringLiteral("SUMMARY:项目评审"),
+              QStringLiteral("ORGANIZER;CN=王经理:mailto:wang@example.com"),
+              QStringLiteral("ATTENDEE;CN=李雷;PARTSTAT=ACCEPTED:mailto:li@example.com"),
+              QStringLiteral("ATTENDEE;CN=韩梅梅;PARTSTAT=NEEDS-ACTION:mailto:han@example.com")})},
+        {QStringLiteral("todo.ics"),
+         QStringLiteral("todo@phone"),
+         {QStringLiteral("BEGIN:VTODO"), QStringLiteral("UID:todo@phone"),
+          QStringLiteral("DTSTAMP:20261201T080000Z"), QStringLiteral("DUE;VALUE=DATE:20261222"),
+          QStringLiteral("SUMMARY:交房租"), QStringLiteral("END:VTODO")}},
+        // Repeating every year like our yearly days, but the phone's.
+        {QStringLiteral("birthday.ics"), QStringLiteral("birthday@phone"),
+         event(QStringLiteral("birthday@phone"),
+               {QStringLiteral("DTSTART;VALUE=DATE:19900305"), QStringLiteral("SUMMARY:小明生日"),
+                QStringLiteral("RRULE:FREQ=YEARLY")})},
+        // At the places our memo of the 20th and our yearly day would take.
+        {QStringLiteral("memo-20261220-tevuna.ics"), QStringLiteral("squatter-1@phone"),
+         event(QStringLiteral("squatter-1@phone"),
+               {QStringLiteral("DTSTART;VALUE=DATE:20261220"), QStringLiteral("SUMMARY:占位一")})},
+        {yearlyName, QStringLiteral("squatter-2@phone"),
+         event(QStringLiteral("squatter-2@phone"),
+               {QStringLiteral("DTSTART;VALUE=DATE:20261226"), QStringLiteral("SUMMARY:占位二")})},
+    };
+}
+
+TEST_P(Sync, ThePhonesOwnEventsStayAsTheyAreWhileOurMemosAndYearlyDaysSyncBothWays)
+{
+    yearly::YearlyDay day;
+    day.name = QStringLiteral("妈妈生日");
+    day.lunar = true;
+    day.month = 3;
+    day.day = 8;
+    ASSERT_TRUE(a.dm->saveYearlyDay(&day));
+    const QString yearlyUid = QStringLiteral("yearly-%1@tevuna").arg(day.id);
+    const std::vector<PhoneObject> objects =
+        phoneObjects(QStringLiteral("yearly-%1-tevuna.ics").arg(day.id));
+    for (const PhoneObject &object : objects) {
+        home.writeFile(object.name, icsOf(object));
+        phone({QStringLiteral("putraw"), object.name, home.path(object.name)});
+    }
+    const QMap<QString, QByteArray> before = dump();
+    ASSERT_EQ(before.size(), qsizetype(objects.size()));
+    const QMap<QString, QByteArray> filesBefore = storedFiles();
+
+    a.write(QStringLiteral("20261219"), QStringLiteral("买牙刷"));
+    a.write(QStringLiteral("20261220"), QStringLiteral("看牙医前别吃饭"));
+    const sync::RoundResult first = round(a);
+    ASSERT_TRUE(first.ok) << first.message.toStdString();
+    EXPECT_EQ(first.received, 0) << first.message.toStdString();
+    EXPECT_EQ(first.sent, 3) << first.message.toStdString();
+    for (int i = 1; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        Side &side = i % 2 ? b : a;
+        if (i == 3) {
+            // Edited on the phone: both arrive here.
+            phone({QStringLiteral("put"), QStringLiteral("memo-20261219@tevuna"),
+                   QStringLiteral("20261219"), QStringLiteral("买牙刷和牙膏")});
+            phone({QStringLiteral("rename"), yearlyUid, QStringLiteral("母亲生日")});
+        }
+        if (i == 6) {
+            a.write(QStringLiteral("20261220"), QStringLiteral("看牙医前别吃饭，早点出门"));
+            std::vector<yearly::YearlyDay> days;
+            ASSERT_TRUE(a.dm->loadYearlyDays(&days));
+            ASSERT_EQ(days.size(), 1u);
+            days[0].name = QStringLiteral("妈妈的生日");
+            ASSERT_TRUE(a.dm->saveYearlyDay(&days[0]));
+        }
+        roundOk(side);
+        if (i == 5) {
+            for (Side *s : {&a, &b}) {
+                EXPECT_EQ(s->text(QStringLiteral("20261219")), QStringLiteral("买牙刷和牙膏"));
+                std::vector<yearly::YearlyDay> days;
+                ASSERT_TRUE(s->dm->loadYearlyDays(&days));
+                ASSERT_EQ(days.size(), 1u);
+                EXPECT_EQ(days[0].name, QStringLiteral("母亲生日"));
+            }
+        }
+    }
+    // Edited here: arrived at the phone and the other folder.
+    const QMap<QString, QString> events = onServer();
+    EXPECT_EQ(events.value(QStringLiteral("memo-20261220@tevuna")),
+              QStringLiteral("看牙医前别吃饭，早点出门"));
+    EXPECT_EQ(b.text(QStringLiteral("20261220")), QStringLiteral("看牙医前别吃饭，早点出门"));
+    std::vector<yearly::YearlyDay> days;
+    ASSERT_TRUE(b.dm->loadYearlyDays(&days));
+    ASSERT_EQ(days.size(), 1u);
+    EXPECT_EQ(days[0].name, QStringLiteral("妈妈的生日"));
+
+    // The phone's objects, byte for byte, and nothing else of the phone's in the memos.
+    const QMap<QString, QByteArray> after = dump();
+    EXPECT_EQ(after.size(), before.size() + 3);
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
+    const QMap<QString, QByteArray> filesAfter = storedFiles();
+    for (auto it = filesBefore.cbegin(); it != filesBefore.cend(); ++it)
+        EXPECT_EQ(filesAfter.value(it.key()), it.value()) << it.key().toStdString();
+    EXPECT_EQ(a.text(QStringLiteral("20261220")), QStringLiteral("看牙医前别吃饭，早点出门"));
+    EXPECT_EQ(a.text(QStringLiteral("20261224")), QString());
+    for (Side *side : {&a, &b})
+        EXPECT_EQ(others(*side), before);
+
+    // Deleted on the phone: gone here too, the rest stays.
+    phone({QStringLiteral("delete"), QStringLiteral("dentist@phone")});
+    roundOk(a);
+    QMap<QString, QByteArray> left = before;
+    ASSERT_EQ(left.remove(hrefOf(QStringLiteral("dentist.ics"))), 1);
+    EXPECT_EQ(others(a), left);
+    EXPECT_EQ(dump().size(), before.size() - 1 + 3);
+}
+
+TEST_P(Sync, AnotherClientsEventInTheNameOfOurMemoIsNeitherRemovedNorWrittenOver)
+{
+    a.write(kDay, QStringLiteral("一"));
+    roundOk(a);
+    roundOk(b);
+    // The phone replaces our memo by an event of its own under the same name.
+    const QString name = QStringLiteral("memo-20261213-tevuna.ics");
+    const PhoneObject theirs{name,
+                             QStringLiteral("lunch@phone"),
+                             {QStringLiteral("BEGIN:VEVENT"), QStringLiteral("UID:lunch@phone"),
+                              QStringLiteral("DTSTAMP:20261201T080000Z"),
+                              QStringLiteral("DTSTART:20261213T040000Z"),
+                              QStringLiteral("SUMMARY:午饭"), QStringLiteral("END:VEVENT")}};
+    phone({QStringLiteral("delete"), QStringLiteral("memo-20261213@tevuna")});
+    home.writeFile(name, icsOf(theirs));
+    phone({QStringLiteral("putraw"), name, home.path(name)});
+    const QMap<QString, QByteArray> before = dump();
+    ASSERT_EQ(before.size(), 1);
+    // Emptied in one folder, edited in the other: neither touches the phone's event.
+    a.write(kDay, QString());
+    b.write(kDay, QStringLiteral("二"));
+    roundOk(b);
+    roundOk(a);
+    roundOk(b);
+    const QMap<QString, QByteArray> after = dump();
+    EXPECT_EQ(after.value(hrefOf(name)), before.value(hrefOf(name)));
+    EXPECT_EQ(after.size(), 2);
+    EXPECT_EQ(a.text(kDay), QStringLiteral("二"));
+    EXPECT_EQ(b.text(kDay), QStringLiteral("二"));
+    EXPECT_EQ(others(a), before);
+    EXPECT_EQ(others(b), before);
+}
+
 INSTANTIATE_TEST_SUITE_P(OnRealServers, Sync,
                          ::testing::Values(test::DavServer::Kind::Radicale,
                                            test::DavServer::Kind::Xandikos),
@@ -270,6 +566,36 @@ INSTANTIATE_TEST_SUITE_P(OnRealServers, Sync,
                                         ? std::string("Radicale")
                                         : std::string("Xandikos");
                          });
+
+TEST(SyncRefused, ChangesTheServerKeepsRefusingAreNotSyncedAndSaySo)
+{
+    test::TempHome home;
+    test::DavServer fake(test::DavServer::Kind::Fake);
+    QString error;
+    ASSERT_TRUE(fake.start(&error)) << error.toStdString();
+    Side side;
+    sync::Settings settings;
+    settings.server = fake.url();
+    settings.calendar = fake.url().resolved(QUrl(QStringLiteral("never-matches/cal/")));
+    ASSERT_TRUE(sync::writeSettings(*side.dm, settings));
+    side.write(kDay, QStringLiteral("永远传不上去"));
+    yearly::YearlyDay day;
+    day.name = QStringLiteral("妈妈生日");
+    day.month = 3;
+    day.day = 8;
+    ASSERT_TRUE(side.dm->saveYearlyDay(&day));
+    for (int round = 0; round < 2; ++round) {
+        sync::CalDavClient client(sync::Account{settings.server, {}, {}, {}});
+        const sync::RoundResult result = sync::SyncEngine(*side.dm, client, settings).run();
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.unsent, 2);
+        EXPECT_EQ(result.pending, 2);
+        EXPECT_EQ(result.failure.kind, sync::Failure::Kind::Precondition);
+        EXPECT_EQ(
+            result.message,
+            QStringLiteral("出错：还有 2 条没能上传：服务器“127.0.0.1”上的这条记事已在别处改过。"));
+    }
+}
 
 // A round broken at each of its requests in turn, as servers and networks break: whatever
 // happened, the next rounds bring both folders and the server to the same memos, once each.
@@ -328,6 +654,7 @@ protected:
         if (broken)
             client.setTimeout(1000);
         sync::SyncEngine engine(*side.dm, client, settings);
+        engine.setComputerName(side.computer);
         return engine.run();
     }
 

@@ -7,6 +7,7 @@ Usage: fake_server.py PORT.  The path says what to do with any request:
   /huge/MB/...        stream MB megabytes of XML without saying how long it is
   /declared/MB/...    the same, after a Content-Length that says so
   /redirect/TARGET    301 to TARGET (percent-encoded)
+  /never-matches/...  an empty calendar whose every PUT and DELETE fails its precondition (412)
 """
 import http.server
 import sys
@@ -47,6 +48,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     self.wfile.write(chunk)
             except (BrokenPipeError, ConnectionResetError):
                 pass
+        elif what == "never-matches":
+            if self.command in ("PUT", "DELETE"):
+                self.plain(412, b"")
+            else:
+                self.plain(207, b'<?xml version="1.0"?><multistatus xmlns="DAV:">'
+                                b'<sync-token>http://fake/sync/1</sync-token></multistatus>')
         elif what == "redirect":
             self.send_response(301)
             self.send_header("Location", urllib.parse.unquote(arg))

@@ -5,16 +5,28 @@ Usage: phone.py CALENDAR_URL USER PASSWORD COMMAND [ARGS]
   list                    one line per event: UID, a tab, DESCRIPTION with newlines as \\n
   put UID DATE TEXT       creates or replaces the all-day event UID on DATE (YYYYMMDD)
   delete UID              removes the event UID
+  rename UID SUMMARY      gives the event UID another SUMMARY, the rest as it was
+  putraw NAME FILE        PUTs FILE's bytes as they are at NAME in the calendar
+  dump                    one line per object on the server: its href, a tab, its bytes (base64)
 """
+import base64
 import sys
+import urllib.parse
+import xml.etree.ElementTree as ET
 
 import caldav
+import requests
 
 
 def events(calendar):
     for event in calendar.events():
         component = event.icalendar_instance.walk("VEVENT")[0]
         yield str(component.get("UID")), str(component.get("DESCRIPTION", "")), event
+
+
+def raw_auth(user, password):
+    # UTF-8, as the program sends it (requests alone would take Latin-1).
+    return (user.encode(), password.encode()) if user else None
 
 
 def main():
@@ -38,6 +50,40 @@ def main():
                 event.save()
                 return
         calendar.save_event(ics)
+    elif command == "rename":
+        uid, summary = args
+        for other, _, event in events(calendar):
+            if other == uid:
+                event.icalendar_instance.walk("VEVENT")[0]["SUMMARY"] = summary
+                event.save()
+    elif command == "putraw":
+        name, path = args
+        with open(path, "rb") as f:
+            body = f.read()
+        answer = requests.put(urllib.parse.urljoin(url, urllib.parse.quote(name)), data=body,
+                              headers={"Content-Type": "text/calendar; charset=utf-8"},
+                              auth=raw_auth(user, password))
+        if answer.status_code not in (200, 201, 204):
+            sys.exit(f"PUT {name}: {answer.status_code} {answer.text}")
+    elif command == "dump":
+        auth = raw_auth(user, password)
+        listing = requests.request(
+            "PROPFIND", url, headers={"Depth": "1", "Content-Type": "application/xml"}, auth=auth,
+            data=b'<propfind xmlns="DAV:"><prop><resourcetype/></prop></propfind>')
+        if listing.status_code != 207:
+            sys.exit(f"PROPFIND: {listing.status_code}")
+        own = urllib.parse.urlparse(url).path
+        hrefs = sorted(
+            urllib.parse.unquote(r.find("{DAV:}href").text)
+            for r in ET.fromstring(listing.content).findall("{DAV:}response")
+            if r.find(".//{DAV:}resourcetype/{DAV:}collection") is None)
+        for href in hrefs:
+            if href.rstrip("/") == urllib.parse.unquote(own).rstrip("/"):
+                continue
+            got = requests.get(urllib.parse.urljoin(url, urllib.parse.quote(href)), auth=auth)
+            if got.status_code != 200:
+                sys.exit(f"GET {href}: {got.status_code}")
+            print(href + "\t" + base64.b64encode(got.content).decode())
     elif command == "delete":
         (uid,) = args
         for other, _, event in events(calendar):
