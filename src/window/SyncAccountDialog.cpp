@@ -2,8 +2,8 @@
 
 #include "base/Reporter.h"
 #include "notes/uDM.h"
-#include "sync/LocalHost.h"
 #include "sync/PasswordStore.h"
+#include "sync/ServerAddress.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -25,29 +25,6 @@ QString readableFingerprint(const QString &hex)
     for (qsizetype i = 0; i < hex.size(); i += 2)
         pairs << hex.mid(i, 2).toUpper();
     return pairs.join(QLatin1Char(':'));
-}
-
-// The address the user typed, as the one to talk to. Without a scheme it is https://, and
-// http:// for this machine, where a server of one's own has no certificate. A scheme other
-// than those two is no calendar server's: an invalid address, with what to type in `problem`.
-QUrl serverUrlFromTyped(const QString &typed, QString *problem)
-{
-    const QString text = typed.trimmed();
-    if (text.isEmpty())
-        return {};
-    if (text.contains(QLatin1String("://"))) {
-        QUrl url(text, QUrl::TolerantMode);
-        const QString scheme = url.scheme().toLower();
-        if (scheme == QLatin1String("https") || scheme == QLatin1String("http"))
-            return url;
-        if (problem)
-            *problem = QStringLiteral("地址要以 https:// 开头，如 https://example.com/。");
-        return {};
-    }
-    // Read as a network-path reference, "host:port/path" keeps its host and port.
-    QUrl url(QStringLiteral("//") + text, QUrl::TolerantMode);
-    url.setScheme(sync::isLocalHost(url.host()) ? QStringLiteral("http") : QStringLiteral("https"));
-    return url;
 }
 
 } // namespace
@@ -152,7 +129,7 @@ QString SyncAccountDialog::password() const
 
 sync::Account SyncAccountDialog::account() const
 {
-    return {serverUrlFromTyped(edtSyncServer->text(), nullptr), edtSyncUser->text().trimmed(),
+    return {sync::serverUrlFromTyped(edtSyncServer->text()), edtSyncUser->text().trimmed(),
             edtSyncPassword->text(), m_trusted};
 }
 
@@ -236,19 +213,18 @@ void SyncAccountDialog::answered(bool ok, const sync::Failure &failure,
 
 void SyncAccountDialog::btnSyncConnectClick()
 {
+    // An address without a scheme is https://, or http:// for this machine.
     QString problem;
-    const QUrl address = serverUrlFromTyped(edtSyncServer->text(), &problem);
-    if (!problem.isEmpty()) {
-        Reporter::current().message(problem);
+    const QUrl address = sync::serverUrlFromTyped(edtSyncServer->text(), &problem);
+    if (!address.isValid()) {
+        Reporter::current().message(
+            edtSyncServer->text().trimmed().isEmpty()
+                ? QStringLiteral("请填写服务器地址，如 https://example.com/。")
+                : problem);
         edtSyncServer->setFocus();
         return;
     }
     const sync::Account typed = account();
-    if (!address.isValid() || address.host().isEmpty()) {
-        Reporter::current().message(QStringLiteral("请填写服务器地址，如 https://example.com/。"));
-        edtSyncServer->setFocus();
-        return;
-    }
     if (typed.user.isEmpty()) {
         Reporter::current().message(QStringLiteral("请填写用户名。"));
         edtSyncUser->setFocus();

@@ -383,7 +383,7 @@ TEST_F(SyncInTheWindow, ConnectListsTheCalendarsAndOffersItsOwnWhenThereIsNone)
     EXPECT_EQ(server.made, QStringList{QStringLiteral("Tevuna记事")});
     EXPECT_EQ(kept, QStringList{QStringLiteral("secret")});
     const sync::Settings stored = storedSettings();
-    EXPECT_EQ(stored.server, QUrl(QStringLiteral("https://dav.example")));
+    EXPECT_EQ(stored.server, QUrl(QStringLiteral("https://dav.example/")));
     EXPECT_EQ(stored.user, QStringLiteral("mei"));
     EXPECT_EQ(stored.calendar, QUrl(QStringLiteral("https://dav.example/cal/tevuna/")));
     // Saved, it syncs at once with the password typed.
@@ -467,7 +467,7 @@ TEST_F(SyncInTheWindow, StopForgetsTheAccountAndItsPassword)
 
     d = s->N_SyncClick();
     d->forgetPassword = [this](const QUrl &, const QString &) { ++forgot; };
-    EXPECT_EQ(d->edtSyncServer->text(), QStringLiteral("https://dav.example"));
+    EXPECT_EQ(d->edtSyncServer->text(), QStringLiteral("https://dav.example/"));
     test::reporter().answer = true;
     d->btnSyncForget->click();
     EXPECT_EQ(forgot, 1);
@@ -530,7 +530,7 @@ TEST_P(TypedAddress, IsAskedOverHttpsOrHttpForThisMachine)
     if (expected.isEmpty()) {
         EXPECT_TRUE(server.asked.isEmpty());
         EXPECT_EQ(test::reporter().messages,
-                  QStringList{QStringLiteral("地址要以 https:// 开头，如 https://example.com/。")});
+                  QStringList{QStringLiteral("地址要以 https:// 开头。")});
     } else {
         ASSERT_EQ(server.asked.size(), 1);
         EXPECT_EQ(server.asked[0].toString(), expected);
@@ -540,12 +540,13 @@ TEST_P(TypedAddress, IsAskedOverHttpsOrHttpForThisMachine)
 INSTANTIATE_TEST_SUITE_P(
     Sync, TypedAddress,
     testing::Values(
-        AddressCase{"ThisMachineWithPortIsHttp", "127.0.0.1:5232", "http://127.0.0.1:5232"},
+        AddressCase{"ThisMachineWithPortIsHttp", "127.0.0.1:5232", "http://127.0.0.1:5232/"},
         AddressCase{"LocalhostWithPathIsHttp", "localhost:5232/dav/", "http://localhost:5232/dav/"},
-        AddressCase{"AHostNameIsHttps", "dav.example.com", "https://dav.example.com"},
+        AddressCase{"AHostNameIsHttps", "dav.example.com", "https://dav.example.com/"},
         AddressCase{"AHostWithPortAndPathIsHttps", " dav.example.com:8443/cal/ ",
                     "https://dav.example.com:8443/cal/"},
         AddressCase{"HttpsStaysAsTyped", "https://dav.example.com/", "https://dav.example.com/"},
+        AddressCase{"PlainHttpToAnotherMachineIsTold", "http://dav.example.com/", ""},
         AddressCase{"AnotherSchemeIsTold", "webcal://dav.example.com/", ""}),
     [](const auto &p) { return std::string(p.param.name); });
 
@@ -646,8 +647,8 @@ TEST_P(TypingThroughAMerge, StaysOnTheUsersOwnText)
         ASSERT_TRUE(app->dataModule()->saveMemoData(today, memodoc::encode(phone)));
         w->SaveMemo();
     } else {
-        const auto both =
-            memodoc::keptBoth(memodoc::encode(phone), memodoc::encode(mine), memodoc::kKeptLocal);
+        const auto both = memodoc::keptBoth(memodoc::encode(phone), memodoc::encode(mine),
+                                            memodoc::keptLocalLine(QStringLiteral("另一台电脑")));
         ASSERT_TRUE(app->dataModule()->saveMemoData(today, memodoc::encode(*both)));
         emit s->notesChanged({today});
     }
