@@ -243,8 +243,12 @@ int main(int argc, char *argv[])
     });
     instance.setRequestHandler([main](const QString &request) {
         const Command handed = tevuna::commandOfRequest(request);
-        if (handed.kind == Command::Kind::Sync || handed.kind == Command::Kind::SyncSetup)
+        if (handed.kind == Command::Kind::Sync || handed.kind == Command::Kind::SyncSetup) {
+            // What is typed in the window so far goes with the round asked for, as it does
+            // with every other request handed over.
+            main->SaveMemo();
             return tevuna::answerLine(main->windowSync->runRequest(handed));
+        }
         if (handed.kind == Command::Kind::Window && handed.day.isValid()) {
             main->showDay(handed.day);
             return tevuna::answerLine({true, QString()});

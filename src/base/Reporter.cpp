@@ -121,6 +121,8 @@ void MessageBoxReporter::notice(const QString &text)
     box->setStandardButtons(QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
+    // Nor take the keyboard: what the user goes on typing stays where they type it.
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
     box->show();
     QTimer::singleShot(8000, box, &QWidget::close);
 }

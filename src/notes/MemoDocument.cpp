@@ -7,6 +7,8 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 
+#include <algorithm>
+
 namespace tevuna::memodoc {
 
 QByteArray encode(const QTextDocument &document)
@@ -91,6 +93,32 @@ std::unique_ptr<QTextDocument> keptBoth(const QByteArray &theirs, const QByteArr
     cursor.insertFragment(QTextDocumentFragment(mine.get()));
     stored->setModified(false);
     return stored;
+}
+
+int followedPosition(const QString &before, const QString &after, int position)
+{
+    const qsizetype place = std::clamp<qsizetype>(position, 0, before.size());
+    if (after == before)
+        return int(place);
+    if (!before.isEmpty() && after.endsWith(before))
+        return int(place + after.size() - before.size());
+    const QChar newline = QLatin1Char('\n');
+    const qsizetype start = place == 0 ? 0 : before.lastIndexOf(newline, place - 1) + 1;
+    qsizetype end = before.indexOf(newline, place);
+    if (end < 0)
+        end = before.size();
+    const QString paragraph = before.mid(start, end - start);
+    // An empty paragraph is everywhere: no sign of where the user was.
+    if (!paragraph.isEmpty()) {
+        for (qsizetype found = after.lastIndexOf(paragraph); found >= 0;
+             found = found == 0 ? -1 : after.lastIndexOf(paragraph, found - 1)) {
+            const qsizetype past = found + paragraph.size();
+            if ((found == 0 || after.at(found - 1) == newline) &&
+                (past == after.size() || after.at(past) == newline))
+                return int(found + place - start);
+        }
+    }
+    return int(std::min(place, after.size()));
 }
 
 } // namespace tevuna::memodoc

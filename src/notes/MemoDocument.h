@@ -35,4 +35,11 @@ QString keptLocalLine(const QString &computerName);
 std::unique_ptr<QTextDocument> keptBoth(const QByteArray &theirs, const QByteArray &ours,
                                         const QString &line);
 
+// Where a place in a memo's text (`before`, as the box showed it) is in the text it was
+// replaced by (`after`): the same memo read again, or merged with another one. A merge puts
+// ours last, so when `after` ends with the whole of `before` the place moves with it;
+// otherwise it keeps its offset within the same paragraph, found whole (the last one alike),
+// and failing that stays where it was, within the new text.
+int followedPosition(const QString &before, const QString &after, int position);
+
 } // namespace tevuna::memodoc

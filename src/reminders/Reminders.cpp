@@ -30,9 +30,16 @@ Reminders::Reminders(TDM &dm, std::unique_ptr<ReminderAlarm> alarm,
 
 Reminders::~Reminders() = default;
 
-void Reminders::setFallback(std::function<void(const QString &, const QDate &)> fallback)
+void Reminders::setFallback(
+    std::function<void(const QString &, const QString &, const QDate &)> fallback)
 {
     m_fallback = std::move(fallback);
+}
+
+void Reminders::acknowledged(const QString &key)
+{
+    if (m_pending.contains(key))
+        shown(key);
 }
 
 void Reminders::setDays(std::vector<yearly::YearlyDay> days)
@@ -87,9 +94,9 @@ void Reminders::failed(const QString &key)
         m_pending.remove(key);
         return;
     }
+    // Pending until the user acknowledges it: seen surely, and not shown twice meanwhile.
     const auto reminder = m_pending.value(key);
-    m_fallback(reminder.text, reminder.occurrence);
-    shown(key);
+    m_fallback(key, reminder.text, reminder.occurrence);
 }
 
 } // namespace tevuna

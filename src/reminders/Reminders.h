@@ -27,9 +27,14 @@ public:
               QObject *parent = nullptr);
     ~Reminders() override;
 
-    // Shows a reminder no notification service took (the window's own way), after which it
-    // counts as shown. Without one it stays due, for the next look or the next start.
-    void setFallback(std::function<void(const QString &text, const QDate &day)> fallback);
+    // Shows a reminder no notification service took (the window's own way). It counts as
+    // shown once the user acknowledged it (acknowledged() with its key); until then it is not
+    // shown again in this run, and a run that ends first shows it at the next start. Without
+    // a fallback it stays due, for the next look or the next start.
+    void setFallback(
+        std::function<void(const QString &key, const QString &text, const QDate &day)> fallback);
+    // The user saw the reminder the fallback showed under this key.
+    void acknowledged(const QString &key);
     // The days as they are now; what they make due is shown, and the alarm set again.
     void setDays(std::vector<yearly::YearlyDay> days);
     // Reads the days from the notes again at every look (the process without a window, which
@@ -54,7 +59,7 @@ private:
     ReminderSchedule m_schedule;
     std::unique_ptr<ReminderAlarm> m_alarm;
     std::unique_ptr<Notifier> m_notifier;
-    std::function<void(const QString &, const QDate &)> m_fallback;
+    std::function<void(const QString &, const QString &, const QDate &)> m_fallback;
     // Reminders handed to the notifier and not yet answered: never handed twice.
     QHash<QString, ReminderSchedule::Reminder> m_pending;
     QDateTime m_armedFor;

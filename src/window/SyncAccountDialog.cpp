@@ -3,6 +3,7 @@
 #include "base/Reporter.h"
 #include "notes/uDM.h"
 #include "sync/PasswordStore.h"
+#include "sync/ServerAddress.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -24,18 +25,6 @@ QString readableFingerprint(const QString &hex)
     for (qsizetype i = 0; i < hex.size(); i += 2)
         pairs << hex.mid(i, 2).toUpper();
     return pairs.join(QLatin1Char(':'));
-}
-
-// What the user typed as the server: a bare host name means HTTPS.
-QUrl serverUrl(const QString &typed)
-{
-    const QString text = typed.trimmed();
-    if (text.isEmpty())
-        return {};
-    QUrl url = QUrl::fromUserInput(text);
-    if (!text.contains(QLatin1String("://")))
-        url.setScheme(QStringLiteral("https"));
-    return url;
 }
 
 } // namespace
@@ -116,9 +105,13 @@ SyncAccountDialog::SyncAccountDialog(TDM &dm, const sync::Settings &current,
     connect(btnSyncSave, &QPushButton::clicked, this, &SyncAccountDialog::btnSyncSaveClick);
     connect(btnSyncForget, &QPushButton::clicked, this, &SyncAccountDialog::btnSyncForgetClick);
     connect(btnSyncCancel, &QPushButton::clicked, this, &SyncAccountDialog::reject);
-    // Enter in a field connects: the calendars are what the user wants next.
-    for (QLineEdit *edit : {edtSyncServer, edtSyncUser, edtSyncPassword})
+    // Enter in a field connects: the calendars are what the user wants next. Only what 连接
+    // verified, exactly as typed now, can be saved.
+    for (QLineEdit *edit : {edtSyncServer, edtSyncUser, edtSyncPassword}) {
         connect(edit, &QLineEdit::returnPressed, this, &SyncAccountDialog::btnSyncConnectClick);
+        connect(edit, &QLineEdit::textChanged, this, &SyncAccountDialog::fieldEdited);
+    }
+    btnSyncSave->setEnabled(false);
 }
 
 SyncAccountDialog::~SyncAccountDialog()
@@ -136,17 +129,35 @@ QString SyncAccountDialog::password() const
 
 sync::Account SyncAccountDialog::account() const
 {
-    return {serverUrl(edtSyncServer->text()), edtSyncUser->text().trimmed(),
+    return {sync::serverUrlFromTyped(edtSyncServer->text()), edtSyncUser->text().trimmed(),
             edtSyncPassword->text(), m_trusted};
 }
 
 void SyncAccountDialog::setBusy(bool busy, const QString &doing)
 {
-    for (QWidget *w :
-         std::initializer_list<QWidget *>{edtSyncServer, edtSyncUser, edtSyncPassword,
-                                          btnSyncConnect, cmbSyncCalendar, btnSyncSave})
+    for (QWidget *w : std::initializer_list<QWidget *>{edtSyncServer, edtSyncUser, edtSyncPassword,
+                                                       btnSyncConnect, cmbSyncCalendar})
         w->setEnabled(!busy);
+    btnSyncSave->setEnabled(!busy && verified());
     lblSyncAccountState->setText(doing);
+}
+
+bool SyncAccountDialog::verified() const
+{
+    if (!m_verified || cmbSyncCalendar->currentIndex() < 0)
+        return false;
+    const sync::Account typed = account();
+    return typed.server == m_verified->server && typed.user == m_verified->user &&
+           typed.password == m_verified->password;
+}
+
+void SyncAccountDialog::fieldEdited()
+{
+    if (busy())
+        return;
+    btnSyncSave->setEnabled(verified());
+    if (m_verified && !verified())
+        lblSyncAccountState->setText(QStringLiteral("地址、用户名或密码已改动，请再点击“连接”。"));
 }
 
 void SyncAccountDialog::ask(
@@ -202,12 +213,18 @@ void SyncAccountDialog::answered(bool ok, const sync::Failure &failure,
 
 void SyncAccountDialog::btnSyncConnectClick()
 {
-    const sync::Account typed = account();
-    if (!typed.server.isValid() || typed.server.host().isEmpty()) {
-        Reporter::current().message(QStringLiteral("请填写服务器地址，如 https://example.com/。"));
+    // An address without a scheme is https://, or http:// for this machine.
+    QString problem;
+    const QUrl address = sync::serverUrlFromTyped(edtSyncServer->text(), &problem);
+    if (!address.isValid()) {
+        Reporter::current().message(
+            edtSyncServer->text().trimmed().isEmpty()
+                ? QStringLiteral("请填写服务器地址，如 https://example.com/。")
+                : problem);
         edtSyncServer->setFocus();
         return;
     }
+    const sync::Account typed = account();
     if (typed.user.isEmpty()) {
         Reporter::current().message(QStringLiteral("请填写用户名。"));
         edtSyncUser->setFocus();
@@ -219,6 +236,7 @@ void SyncAccountDialog::btnSyncConnectClick()
             const sync::Account &account, const std::atomic<bool> &stop,
             sync::Failure *failure) { return asked.discover(account, stop, found.get(), failure); },
         [this, found] {
+            m_verified = account();
             m_calendars = *found;
             fillCalendars();
         });
@@ -245,6 +263,7 @@ void SyncAccountDialog::fillCalendars()
         cmbSyncCalendar->addItem(QStringLiteral("新建日历“%1”").arg(syncCalendarName()));
     }
     cmbSyncCalendar->setCurrentIndex(chosen);
+    btnSyncSave->setEnabled(verified());
     setWindowTitle(QStringLiteral("同步 - 已连接 %1").arg(account().server.host()));
     // Saving is what comes next: Enter does it.
     btnSyncSave->setDefault(true);
@@ -257,7 +276,7 @@ void SyncAccountDialog::fillCalendars()
 void SyncAccountDialog::btnSyncSaveClick()
 {
     const int index = cmbSyncCalendar->currentIndex();
-    if (index < 0) {
+    if (index < 0 || !verified()) {
         Reporter::current().message(QStringLiteral("请先点击“连接”，再选择要同步的日历。"));
         return;
     }

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -21,9 +22,9 @@ class TDM;
 
 // 同步…: the server address, the user name and the password; 连接 asks the server for the
 // account's calendars (off the window's thread) to pick one, or the program's own calendar
-// made on saving. 保存 stores the account (the password in the secret store), 停止同步
-// forgets it. Every failure goes through the reporter; the window stays open with what was
-// typed.
+// made on saving. 保存 stores the account (the password in the secret store), only once 连接
+// succeeded with exactly what the fields hold; 停止同步 forgets it. Every failure goes through the
+// reporter; the window stays open with what was typed.
 class SyncAccountDialog : public QDialog
 {
     Q_OBJECT
@@ -74,6 +75,9 @@ signals:
 
 private:
     sync::Account account() const;
+    // Whether 连接 succeeded for exactly what the fields hold now, and a calendar is chosen.
+    bool verified() const;
+    void fieldEdited();
     // Runs the request on the worker thread; `done` runs here with its outcome.
     void ask(std::function<bool(const sync::Account &, const std::atomic<bool> &, sync::Failure *)>
                  request,
@@ -89,6 +93,8 @@ private:
     QStringList m_trusted;
     std::vector<sync::CalendarInfo> m_calendars;
     sync::CalendarInfo m_made;
+    // What the last successful 连接 asked with: only that can be saved.
+    std::optional<sync::Account> m_verified;
     std::thread m_worker;
     std::atomic<bool> m_stop{false};
     bool m_onlyInMemory = false;

@@ -9,13 +9,19 @@
 #include "reminders/Reminders.h"
 
 #include <QAction>
+#include <QGridLayout>
 #include <QMenu>
+#include <QMessageBox>
+#include <QSpacerItem>
+
+#include <utility>
 
 namespace tevuna {
 
 WindowReminders::WindowReminders(TDM &dm, YearlyDayList &days, QMenu *options, QObject *parent)
     : QObject(parent), remindAutostart(createAutostart(LoginTask::Reminders)),
-      makeNotifier([] { return createNotifier(); }), m_dm(dm), m_days(days)
+      makeNotifier([] { return createNotifier(); }), m_dm(dm), m_days(days),
+      m_window(options->parentWidget() ? options->parentWidget()->window() : nullptr)
 {
     N_RemindAtLogin = options->addAction(QStringLiteral("登录时提醒每年的日子"));
     N_RemindAtLogin->setObjectName(QStringLiteral("N_RemindAtLogin"));
@@ -40,10 +46,44 @@ void WindowReminders::start()
     m_reminders = new Reminders(m_dm, createReminderAlarm(), makeNotifier(), this);
     // No notification service: the window says it itself, without stopping the user.
     m_reminders->setFallback(
-        [](const QString &text, const QDate &) { Reporter::current().notice(text); });
+        [this](const QString &key, const QString &text, const QDate &) { showInBox(key, text); });
     connect(m_reminders, &Reminders::dayRequested, this, &WindowReminders::dayRequested);
     connect(&m_days, &YearlyDayList::changed, this, &WindowReminders::daysChanged);
     daysChanged();
+}
+
+void WindowReminders::showInBox(const QString &key, const QString &text)
+{
+    m_boxKeys << key;
+    m_boxTexts << text;
+    if (!reminderBox) {
+        reminderBox = new QMessageBox(QMessageBox::Information, applicationTitle(), QString(),
+                                      QMessageBox::Ok, m_window);
+        reminderBox->setObjectName(QStringLiteral("reminderBox"));
+        // Wide enough for the whole title beside the desktop's buttons in the title bar.
+        if (auto *grid = qobject_cast<QGridLayout *>(reminderBox->layout()))
+            grid->addItem(
+                new QSpacerItem(
+                    reminderBox->fontMetrics().horizontalAdvance(applicationTitle()) * 3 / 2 + 160,
+                    0, QSizePolicy::Minimum),
+                grid->rowCount(), 0, 1, grid->columnCount());
+        reminderBox->setAttribute(Qt::WA_DeleteOnClose);
+        reminderBox->setModal(false);
+        // It waits for the user; it does not take the keyboard from what they are typing.
+        reminderBox->setAttribute(Qt::WA_ShowWithoutActivating);
+        connect(reminderBox, &QDialog::finished, this, &WindowReminders::boxClosed);
+    }
+    reminderBox->setText(m_boxTexts.join(QLatin1Char('\n')));
+    reminderBox->show();
+    reminderBox->raise();
+}
+
+void WindowReminders::boxClosed()
+{
+    const QStringList keys = std::exchange(m_boxKeys, {});
+    m_boxTexts.clear();
+    for (const QString &key : keys)
+        m_reminders->acknowledged(key);
 }
 
 void WindowReminders::N_RemindAtLoginClick()

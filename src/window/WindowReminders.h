@@ -2,12 +2,15 @@
 
 #include <QDate>
 #include <QObject>
+#include <QPointer>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
 
 class QAction;
 class QMenu;
+class QMessageBox;
 
 namespace tevuna {
 
@@ -38,6 +41,10 @@ public:
     Reminders *reminders() const { return m_reminders; }
 
     QAction *N_RemindAtLogin = nullptr;
+    // The window's own box for the reminders no notification service took: one box lists
+    // them all, and it stays until the user acknowledges it with 确定 (they count as shown
+    // then). Non-modal, so no one waits on it.
+    QPointer<QMessageBox> reminderBox;
     // Where the login start of `tevuna --remind` is set; tests put their own.
     std::unique_ptr<Autostart> remindAutostart;
     // Makes the desktop's notifier; tests put their own.
@@ -53,10 +60,16 @@ signals:
 
 private:
     void daysChanged();
+    void showInBox(const QString &key, const QString &text);
+    void boxClosed();
 
     TDM &m_dm;
     YearlyDayList &m_days;
     Reminders *m_reminders = nullptr;
+    QWidget *m_window = nullptr;
+    // What the box lists, in the order they came.
+    QStringList m_boxKeys;
+    QStringList m_boxTexts;
 };
 
 } // namespace tevuna

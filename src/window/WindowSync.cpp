@@ -13,8 +13,38 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 
 namespace tevuna {
+
+namespace {
+
+// The state line: a click on it opens 同步….
+class StateLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    std::function<void()> clicked;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        QLabel::mouseReleaseEvent(event);
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
+            clicked)
+            clicked();
+    }
+};
+
+// The words the line has room for; the whole state is in its tooltip.
+QString shortState(const QString &state)
+{
+    if (state.startsWith(QStringLiteral("出错")))
+        return QStringLiteral("同步出错");
+    return state;
+}
+
+} // namespace
 
 WindowSync::WindowSync(TDM &dm, QMenu *options, QWidget *window, QObject *parent)
     : WindowSync(dm, options, window, sync::SchedulerTimes{}, parent)
@@ -39,7 +69,10 @@ void WindowSync::build(QMenu *options, QWidget *window)
     N_Sync->setToolTip(QStringLiteral("与 CalDAV 日历服务器同步记事"));
     connect(N_Sync, &QAction::triggered, this, [this] { N_SyncClick(); });
 
-    lblSyncState = new QLabel(window);
+    auto *line = new StateLabel(window);
+    line->clicked = [this] { N_SyncClick(); };
+    line->setCursor(Qt::PointingHandCursor);
+    lblSyncState = line;
     lblSyncState->setObjectName(QStringLiteral("lblSyncState"));
     lblSyncState->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QPalette pal = lblSyncState->palette();
@@ -137,25 +170,38 @@ void WindowSync::changedHere()
     if (!scheduler->active())
         return;
     scheduler->changedHere();
-    // Offline, the count of what waits grows with each save.
-    if (lblSyncState->text().startsWith(QStringLiteral("离线"))) {
-        int pending = 0;
-        if (m_dm.syncPendingCount(&pending))
-            showState(QStringLiteral("离线，%1 条待同步").arg(pending));
-    }
+    showPending();
+}
+
+void WindowSync::showPending()
+{
+    // Once a save (never a keystroke): what waits shows from the moment it waits, not when
+    // the next round ends. An error stays in sight.
+    int pending = 0;
+    if (!m_dm.syncPendingCount(&pending) || pending == 0 ||
+        m_state.startsWith(QStringLiteral("出错")))
+        return;
+    showState(m_state.startsWith(QStringLiteral("离线"))
+                  ? QStringLiteral("离线，%1 条待同步").arg(pending)
+                  : QStringLiteral("%1 条待同步").arg(pending));
 }
 
 void WindowSync::showState(const QString &text)
 {
     qCInfo(lcNotes).noquote() << "sync state:" << text;
-    lblSyncState->setText(text);
-    lblSyncState->setToolTip(text);
+    m_state = text;
+    lblSyncState->setText(shortState(text));
+    lblSyncState->setToolTip(text.isEmpty() ? QString()
+                                            : QStringLiteral("%1\n点击打开“同步…”").arg(text));
     lblSyncState->setVisible(!text.isEmpty());
 }
 
 void WindowSync::roundFinished(const sync::RoundResult &result)
 {
     emit roundEnded();
+    // A change saved while the round ran may still wait.
+    if (result.ok)
+        showPending();
     if (result.received > 0 || result.removed > 0 || !result.bothKept.isEmpty())
         emit notesChanged(result.bothKept);
     for (const QString &key : result.bothKept)
@@ -213,7 +259,7 @@ TaskOutcome WindowSync::runRequest(const Command &command)
         return outcome;
     }
     if (!scheduler->active()) {
-        const QString state = lblSyncState->text();
+        const QString state = m_state;
         if (!m_settings.configured())
             return {false, QStringLiteral("还没有设置同步帐户：请在“选项→同步…”中设置，"
                                           "或运行 tevuna --sync-setup 地址 用户名。")};

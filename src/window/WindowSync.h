@@ -84,7 +84,9 @@ private:
     void passwordRead(const sync::Settings &settings, const sync::PasswordResult &result,
                       const QString &password);
     void begin(const sync::Settings &settings, const QString &password);
+    // The line shows the state in words it has room for, the whole of it in its tooltip.
     void showState(const QString &text);
+    void showPending();
     void roundFinished(const sync::RoundResult &result);
     void accountDialogDone();
 
@@ -94,6 +96,7 @@ private:
     // Known to this run only: read from the store or typed once.
     QString m_password;
     bool m_asked = false;
+    QString m_state;
 };
 
 } // namespace tevuna

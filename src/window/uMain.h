@@ -307,12 +307,16 @@ private:
     bool saveBeforeLeaving(const std::function<bool()> &mayAsk);
     void showMemoDocument(std::unique_ptr<QTextDocument> document);
     // Where the user is in the memo box: the selection (anchor and caret) and the scroll
-    // position, kept across a reload of the same memo.
+    // position, kept across a reload of the same memo; the text they are in, to find them in
+    // a text merged with another one.
     struct MemoPlace {
         int anchor = 0;
         int position = 0;
         int horizontal = 0;
         int vertical = 0;
+        // The caret's top in the whole document's layout.
+        int caretTop = 0;
+        QString text;
     };
     MemoPlace memoPlace() const;
     // Puts the user back where they were, within the text the box shows now. Not an edit.

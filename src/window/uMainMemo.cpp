@@ -66,22 +66,37 @@ void TMainFrm::saveShownMemo(bool commitComposition)
 TMainFrm::MemoPlace TMainFrm::memoPlace() const
 {
     const QTextCursor cursor = rdtAbc->textCursor();
-    return {cursor.anchor(), cursor.position(), rdtAbc->horizontalScrollBar()->value(),
-            rdtAbc->verticalScrollBar()->value()};
+    const int vertical = rdtAbc->verticalScrollBar()->value();
+    return {cursor.anchor(),
+            cursor.position(),
+            rdtAbc->horizontalScrollBar()->value(),
+            vertical,
+            rdtAbc->cursorRect().top() + vertical,
+            rdtAbc->document()->toPlainText()};
 }
 
 void TMainFrm::restoreMemoPlace(const MemoPlace &place)
 {
     QTextDocument *document = rdtAbc->document();
+    // The user's text may now stand after another one (a merge): the place follows it, and
+    // what is typed next goes where it went before.
+    const QString text = document->toPlainText();
     const int last = document->characterCount() - 1;
     QTextCursor cursor(document);
-    cursor.setPosition(std::clamp(place.anchor, 0, last));
-    cursor.setPosition(std::clamp(place.position, 0, last), QTextCursor::KeepAnchor);
+    cursor.setPosition(
+        std::clamp(memodoc::followedPosition(place.text, text, place.anchor), 0, last));
+    cursor.setPosition(
+        std::clamp(memodoc::followedPosition(place.text, text, place.position), 0, last),
+        QTextCursor::KeepAnchor);
     rdtAbc->setTextCursor(cursor);
     // A long document is laid out lazily: what is not laid out yet would cut the scroll short.
     document->documentLayout()->documentSize();
     rdtAbc->horizontalScrollBar()->setValue(place.horizontal);
-    rdtAbc->verticalScrollBar()->setValue(place.vertical);
+    // The view moves by as much as the text above the caret grew.
+    QScrollBar *vertical = rdtAbc->verticalScrollBar();
+    vertical->setValue(place.vertical);
+    vertical->setValue(place.vertical + rdtAbc->cursorRect().top() + vertical->value() -
+                       place.caretTop);
 }
 
 void TMainFrm::ChnCalendar1Change()

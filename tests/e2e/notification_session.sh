@@ -1,8 +1,8 @@
 # Sourced by the reminder tests after x_session.sh: a session bus of the test's own with no
-# service files, so only what the test starts answers on it, and a real notification daemon
-# (dunst) on it. `dunst_pid` is the daemon's; $work/notify.log gets every notification any
-# program asks for, as the bus carries it.
-start_notification_session() {
+# service files, so only what the test starts answers on it (start_session_bus), and a real
+# notification daemon (dunst) on it (start_notification_session). `dunst_pid` is the daemon's;
+# $work/notify.log gets every notification any program asks for, as the bus carries it.
+start_session_bus() {
   cat >"$work/bus.conf" <<CONF
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
@@ -23,7 +23,9 @@ CONF
   for _ in $(seq 100); do [ -s "$work/bus.address" ] && break; sleep 0.1; done
   [ -s "$work/bus.address" ] || fail "no session bus: $(cat "$work/bus.log")"
   export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus.address")
-
+}
+start_notification_session() {
+  start_session_bus
   printf '[global]\n    font = Noto Sans CJK SC 11\n    width = 420\n' >"$work/dunstrc"
   dunst -config "$work/dunstrc" >"$work/dunst.log" 2>&1 &
   dunst_pid=$!
@@ -54,3 +56,18 @@ end_resident() {
   kill -9 "$pid" 2>/dev/null || true
 }
 notified() { grep -c "$1" "$work/notify.log" || true; }
+
+# Clicks 确定 of a message box (its id given) with the pointer, where Qt puts it: the last
+# button at the box's bottom right. True once the box is gone.
+click_box_ok() {
+  local width height
+  read -r width height < <(xdotool getwindowgeometry --shell "$1" |
+    sed -n 's/^WIDTH=//p; s/^HEIGHT=//p' | paste -sd' ')
+  xdotool mousemove --window "$1" --sync $((width - 50)) $((height - 24))
+  xdotool click 1
+  for _ in $(seq 100); do
+    xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable' || return 0
+    sleep 0.1
+  done
+  return 1
+}

@@ -108,6 +108,8 @@ screenshot reminder-without-service "$box"
 # While the window runs, a `--remind` started by hand leaves the reminders to it.
 out=$(timeout 60 "$program" --remind 2>&1) || fail "--remind beside the window failed: $out"
 grep -q '由窗口提醒' <<<"$out" || fail "--remind beside the window said: $out"
+[ "$(shown_for 没有服务 "$(key "$today")")" -eq 0 ] || fail "recorded as shown before the user saw it"
+click_box_ok "$box" || fail "确定 did not close the reminder box"
 for _ in $(seq 100); do [ "$(shown_for 没有服务 "$(key "$today")")" -eq 1 ] && break; sleep 0.1; done
 [ "$(shown_for 没有服务 "$(key "$today")")" -eq 1 ] || fail "the reminder the window showed was not recorded"
 kill -TERM "$program_pid"

@@ -159,4 +159,38 @@ TEST_F(Session, TheDaysThatHoldAMemoAreReadInOneRangeWithPendingMemosInTheirPlac
     EXPECT_EQ(keys(), QStringLiteral("20260202 20260203 20260204"));
 }
 
+// The caret's place in a memo read again or merged (`|` marks it before and after).
+struct FollowCase {
+    const char *name;
+    const char *before;
+    const char *after;
+};
+
+class FollowedPosition : public testing::TestWithParam<FollowCase>
+{};
+
+TEST_P(FollowedPosition, StaysOnTheUsersText)
+{
+    const QString before = QString::fromUtf8(GetParam().before);
+    const QString after = QString::fromUtf8(GetParam().after);
+    const int position = int(before.indexOf(QLatin1Char('|')));
+    const int expected = int(after.indexOf(QLatin1Char('|')));
+    QString plainBefore = before;
+    QString plainAfter = after;
+    EXPECT_EQ(memodoc::followedPosition(plainBefore.remove(QLatin1Char('|')),
+                                        plainAfter.remove(QLatin1Char('|')), position),
+              expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Memo, FollowedPosition,
+    testing::Values(FollowCase{"TheSameText", "买菜\n记|账", "买菜\n记|账"},
+                    FollowCase{"OursAfterTheirsAndTheLine", "买|菜", "手机\n——以下——\n买|菜"},
+                    FollowCase{"TheParagraphFoundWholeWhenTheRestChanged", "a\n买|菜\nb",
+                               "手机\n买菜x\n——\nA\n买|菜\nB"},
+                    FollowCase{"NowhereToBeFoundStaysWithinTheText", "abc|def", "xy|"},
+                    FollowCase{"AnEmptyParagraphIsNoSign", "a\n|\nb", "c\n|\nd"},
+                    FollowCase{"TheStartOfTheText", "|我的", "他的\n——\n|我的"}),
+    [](const auto &p) { return std::string(p.param.name); });
+
 } // namespace

@@ -15,10 +15,13 @@
 #include "window/WindowReminders.h"
 #include "window/uMain.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -144,26 +147,41 @@ TEST_F(RemindersOverNotes, AMissedReminderIsShownAtTheNextStartAndNeverTwice)
     EXPECT_TRUE(restart.notifier->calls.empty());
 }
 
-TEST_F(RemindersOverNotes, WithoutAServiceTheFallbackShowsItOrItWaitsForTheNextStart)
+TEST_F(RemindersOverNotes, WithoutAServiceTheFallbackShowsItAndItCountsOnceAcknowledged)
 {
     yearly::YearlyDay day = mothersBirthday(3);
     ASSERT_TRUE(dm.saveYearlyDay(&day));
+    const auto shownNow = [&] {
+        bool shown = true;
+        EXPECT_TRUE(dm.reminderShown(day.id, QDate(2024, 4, 16), &shown));
+        return shown;
+    };
     {
         // The resident one has no window to show it: it stays due.
         Start resident = start();
         resident.notifier->answerAll(false);
-        bool shown = true;
-        ASSERT_TRUE(dm.reminderShown(day.id, QDate(2024, 4, 16), &shown));
-        EXPECT_FALSE(shown);
+        EXPECT_FALSE(shownNow());
+    }
+    {
+        // Shown by the window, never acknowledged (the window ended): due at the next start.
+        Start window = start();
+        QStringList told;
+        window.reminders->setFallback(
+            [&told](const QString &, const QString &text, const QDate &) { told << text; });
+        window.notifier->answerAll(false);
+        EXPECT_EQ(told, QStringList{QStringLiteral("2 天后：妈妈生日（农历三月初八）")});
+        window.reminders->check();
+        EXPECT_EQ(told.size(), 1) << "shown again while it waits for the user";
+        EXPECT_FALSE(shownNow());
     }
     Start window = start();
-    QStringList told;
-    window.reminders->setFallback([&told](const QString &text, const QDate &) { told << text; });
+    QString key;
+    window.reminders->setFallback(
+        [&key](const QString &shownKey, const QString &, const QDate &) { key = shownKey; });
     window.notifier->answerAll(false);
-    EXPECT_EQ(told, QStringList{QStringLiteral("2 天后：妈妈生日（农历三月初八）")});
-    bool shown = false;
-    ASSERT_TRUE(dm.reminderShown(day.id, QDate(2024, 4, 16), &shown));
-    EXPECT_TRUE(shown);
+    ASSERT_FALSE(key.isEmpty());
+    window.reminders->acknowledged(key);
+    EXPECT_TRUE(shownNow());
 }
 
 // The wall clock jumps (set by hand, a resume from suspend): what became due is shown and the
@@ -303,17 +321,63 @@ protected:
     FakeNotifier *notifier_ = nullptr;
 };
 
-TEST_F(RemindersInTheWindow, NoServiceTheWindowSaysItAndTheActionOpensTheDay)
+// No notification service: the window's own box lists every reminder due, stays until 确定,
+// and only then are they recorded as shown. A notification's action opens its day.
+TEST_F(RemindersInTheWindow, NoServiceOneBoxListsThemAllAndStaysUntilAcknowledged)
 {
-    yearly::YearlyDay day = mothersBirthday(3);
-    ASSERT_TRUE(w->yearlyDays->save(&day));
+    yearly::YearlyDay mother = mothersBirthday(3);
+    ASSERT_TRUE(w->yearlyDays->save(&mother));
+    yearly::YearlyDay wedding;
+    wedding.name = QStringLiteral("结婚纪念日");
+    wedding.lunar = false;
+    wedding.month = 4;
+    wedding.day = 14;
+    wedding.firstYear = 2010;
+    wedding.remindDaysBefore = 0;
+    ASSERT_TRUE(w->yearlyDays->save(&wedding));
+    const auto shown = [&](const yearly::YearlyDay &day, const QDate &occurrence) {
+        bool was = false;
+        EXPECT_TRUE(app->dataModule()->reminderShown(day.id, occurrence, &was));
+        return was;
+    };
     w->show();
     QTRY_VERIFY(r->reminders() != nullptr);
     ASSERT_NE(notifier_, nullptr);
-    ASSERT_EQ(notifier_->calls.size(), 1u);
+    ASSERT_EQ(notifier_->calls.size(), 2u);
     notifier_->answerAll(false);
-    EXPECT_EQ(test::reporter().notices,
-              QStringList{QStringLiteral("2 天后：妈妈生日（农历三月初八）")});
+    QPointer<QMessageBox> box = r->reminderBox;
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_FALSE(box->isModal());
+    EXPECT_EQ(box->icon(), QMessageBox::Information);
+    EXPECT_TRUE(box->text().contains(QStringLiteral("2 天后：妈妈生日（农历三月初八）")));
+    EXPECT_TRUE(box->text().contains(QStringLiteral("结婚纪念日")));
+    EXPECT_TRUE(test::reporter().notices.isEmpty());
+    EXPECT_FALSE(shown(mother, QDate(2024, 4, 16)));
+
+    // One more falls due meanwhile: the same box lists it too.
+    yearly::YearlyDay friendDay = wedding;
+    friendDay.id = 0;
+    friendDay.name = QStringLiteral("小王生日");
+    friendDay.day = 15;
+    friendDay.remindDaysBefore = 1;
+    ASSERT_TRUE(w->yearlyDays->save(&friendDay));
+    notifier_->answerAll(false);
+    ASSERT_EQ(r->reminderBox, box);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_TRUE(box->text().contains(QStringLiteral("小王生日")));
+    EXPECT_TRUE(box->text().contains(QStringLiteral("妈妈生日")));
+
+    QAbstractButton *ok = box->button(QMessageBox::Ok);
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(ok->text(), QStringLiteral("确定"));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QTRY_VERIFY(!box);
+    EXPECT_TRUE(shown(mother, QDate(2024, 4, 16)));
+    EXPECT_TRUE(shown(wedding, QDate(2024, 4, 14)));
+    EXPECT_TRUE(shown(friendDay, QDate(2024, 4, 15)));
+    r->reminders()->check();
+    EXPECT_EQ(notifier_->calls.size(), 3u);
 
     emit notifier_->dayRequested(QDate(2024, 4, 16));
     EXPECT_EQ(w->ChnCalendar1->DateTime().date(), QDate(2024, 4, 16));

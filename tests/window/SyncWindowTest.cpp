@@ -21,8 +21,11 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -237,12 +240,19 @@ struct FakeServer {
     QString untrustedFingerprint;
     QStringList made;
     int discovered = 0;
+    QList<QUrl> asked;
     SyncServer server()
     {
         SyncServer s;
         s.discover = [this](const sync::Account &account, const std::atomic<bool> &,
                             std::vector<sync::CalendarInfo> *found, Failure *failure) {
             ++discovered;
+            asked << account.server;
+            if (account.server.port() == 5444) {
+                failure->kind = Failure::Kind::Offline;
+                failure->message = QStringLiteral("连不上服务器 %1。").arg(account.server.host());
+                return false;
+            }
             if (!untrustedFingerprint.isEmpty() &&
                 !account.trustedCertificates.contains(untrustedFingerprint)) {
                 failure->kind = Failure::Kind::Certificate;
@@ -373,7 +383,7 @@ TEST_F(SyncInTheWindow, ConnectListsTheCalendarsAndOffersItsOwnWhenThereIsNone)
     EXPECT_EQ(server.made, QStringList{QStringLiteral("Tevuna记事")});
     EXPECT_EQ(kept, QStringList{QStringLiteral("secret")});
     const sync::Settings stored = storedSettings();
-    EXPECT_EQ(stored.server, QUrl(QStringLiteral("https://dav.example")));
+    EXPECT_EQ(stored.server, QUrl(QStringLiteral("https://dav.example/")));
     EXPECT_EQ(stored.user, QStringLiteral("mei"));
     EXPECT_EQ(stored.calendar, QUrl(QStringLiteral("https://dav.example/cal/tevuna/")));
     // Saved, it syncs at once with the password typed.
@@ -457,13 +467,126 @@ TEST_F(SyncInTheWindow, StopForgetsTheAccountAndItsPassword)
 
     d = s->N_SyncClick();
     d->forgetPassword = [this](const QUrl &, const QString &) { ++forgot; };
-    EXPECT_EQ(d->edtSyncServer->text(), QStringLiteral("https://dav.example"));
+    EXPECT_EQ(d->edtSyncServer->text(), QStringLiteral("https://dav.example/"));
     test::reporter().answer = true;
     d->btnSyncForget->click();
     EXPECT_EQ(forgot, 1);
     EXPECT_FALSE(storedSettings().configured());
     EXPECT_FALSE(s->scheduler->active());
     EXPECT_TRUE(s->lblSyncState->isHidden());
+}
+
+// 保存 keeps only what 连接 verified: after a failed 连接, or with a field changed since, the
+// account stored stays as it was.
+TEST_F(SyncInTheWindow, OnlyAnAccountThatConnectedCanBeSaved)
+{
+    server.calendars = {{QUrl(QStringLiteral("https://dav.example/cal/tevuna/")),
+                         QStringLiteral("Tevuna记事"), true}};
+    SyncAccountDialog *d = connectedDialog();
+    d->btnSyncSave->click();
+    const sync::Settings before = storedSettings();
+    ASSERT_TRUE(before.configured());
+    QTRY_VERIFY_WITH_TIMEOUT(!s->accountDialog, kWaitMs);
+
+    d = s->N_SyncClick();
+    EXPECT_FALSE(d->btnSyncSave->isEnabled()) << "nothing verified yet";
+    d->edtSyncServer->setText(QStringLiteral("http://127.0.0.1:5444/"));
+    QSignalSpy answered(d, &SyncAccountDialog::serverAnswered);
+    d->btnSyncConnect->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!d->busy() && !answered.isEmpty(), kWaitMs);
+    EXPECT_FALSE(d->btnSyncSave->isEnabled());
+    d->btnSyncSave->click();
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(storedSettings().server, before.server);
+
+    // Connected, then a field changed: 连接 again before 保存.
+    d->edtSyncServer->setText(QStringLiteral("dav.example"));
+    d->btnSyncConnect->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!d->busy() && d->btnSyncSave->isEnabled(), kWaitMs);
+    d->edtSyncPassword->setText(QStringLiteral("other"));
+    EXPECT_FALSE(d->btnSyncSave->isEnabled());
+    d->edtSyncPassword->setText(QStringLiteral("secret"));
+    EXPECT_TRUE(d->btnSyncSave->isEnabled());
+}
+
+struct AddressCase {
+    const char *name;
+    const char *typed;
+    const char *asked; // empty: not asked, the user told what to type
+};
+
+class TypedAddress : public SyncInTheWindow, public testing::WithParamInterface<AddressCase>
+{};
+
+TEST_P(TypedAddress, IsAskedOverHttpsOrHttpForThisMachine)
+{
+    SyncAccountDialog *d = s->N_SyncClick();
+    d->edtSyncServer->setText(QString::fromUtf8(GetParam().typed));
+    d->edtSyncUser->setText(QStringLiteral("mei"));
+    d->edtSyncPassword->setText(QStringLiteral("secret"));
+    d->btnSyncConnect->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!d->busy(), kWaitMs);
+    const QString expected = QString::fromUtf8(GetParam().asked);
+    if (expected.isEmpty()) {
+        EXPECT_TRUE(server.asked.isEmpty());
+        EXPECT_EQ(test::reporter().messages,
+                  QStringList{QStringLiteral("地址要以 https:// 开头。")});
+    } else {
+        ASSERT_EQ(server.asked.size(), 1);
+        EXPECT_EQ(server.asked[0].toString(), expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sync, TypedAddress,
+    testing::Values(
+        AddressCase{"ThisMachineWithPortIsHttp", "127.0.0.1:5232", "http://127.0.0.1:5232/"},
+        AddressCase{"LocalhostWithPathIsHttp", "localhost:5232/dav/", "http://localhost:5232/dav/"},
+        AddressCase{"AHostNameIsHttps", "dav.example.com", "https://dav.example.com/"},
+        AddressCase{"AHostWithPortAndPathIsHttps", " dav.example.com:8443/cal/ ",
+                    "https://dav.example.com:8443/cal/"},
+        AddressCase{"HttpsStaysAsTyped", "https://dav.example.com/", "https://dav.example.com/"},
+        AddressCase{"PlainHttpToAnotherMachineIsTold", "http://dav.example.com/", ""},
+        AddressCase{"AnotherSchemeIsTold", "webcal://dav.example.com/", ""}),
+    [](const auto &p) { return std::string(p.param.name); });
+
+// The state line: whole within its room however long the reason, the whole reason in its
+// tooltip, a click on it opens 同步…, and what waits to be sent shows from the moment it waits.
+TEST_F(SyncInTheWindow, TheStateLineShowsItAllAndOpensTheAccountWindow)
+{
+    server.calendars = {{QUrl(QStringLiteral("https://dav.example/cal/tevuna/")),
+                         QStringLiteral("Tevuna记事"), true}};
+    w->show();
+    nextRound = failed(Failure::Kind::Unauthorized,
+                       QStringLiteral("服务器 dav.example.example.com 拒绝了用户名或密码。"));
+    connectedDialog()->btnSyncSave->click();
+    QLabel *line = s->lblSyncState;
+    QTRY_VERIFY_WITH_TIMEOUT(line->toolTip().contains(QStringLiteral("拒绝了用户名或密码")),
+                             kWaitMs);
+    EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->contentsRect().width())
+        << line->text().toStdString();
+    QTest::mouseClick(line, Qt::LeftButton);
+    ASSERT_TRUE(s->accountDialog);
+    EXPECT_TRUE(s->accountDialog->isVisible());
+    s->accountDialog->reject();
+}
+
+TEST_F(SyncInTheWindow, AnEditWaitingToBeSentShowsAtOnce)
+{
+    server.calendars = {{QUrl(QStringLiteral("https://dav.example/cal/tevuna/")),
+                         QStringLiteral("Tevuna记事"), true}};
+    w->show();
+    connectedDialog()->btnSyncSave->click();
+    QTRY_COMPARE_WITH_TIMEOUT(s->lblSyncState->text(), QStringLiteral("已同步"), kWaitMs);
+    // The server is down now; the next round is a minute away.
+    nextRound = failed(Failure::Kind::Offline, QStringLiteral("连不上"), 1);
+    w->rdtAbc->setFocus();
+    w->rdtAbc->textCursor().insertText(QStringLiteral("离线时写的"));
+    w->SaveMemo();
+    int pending = 0;
+    ASSERT_TRUE(app->dataModule()->syncPendingCount(&pending));
+    ASSERT_EQ(pending, 1);
+    EXPECT_EQ(s->lblSyncState->text(), QStringLiteral("1 条待同步"));
 }
 
 // A round that brought the shown day's memo from the server: the box shows it when the user
@@ -485,6 +608,68 @@ TEST_F(SyncInTheWindow, ARoundsChangesShowInTheBoxUnlessItIsBeingEdited)
     emit s->notesChanged({});
     EXPECT_TRUE(w->rdtAbc->toPlainText().contains(QStringLiteral("正在写")));
 }
+
+// A round merges the day the user is typing in, both texts kept with ours last: the caret, the
+// selection and the view stay on the user's own text, and what is typed next lands there, not
+// in the other text or the line between them. Merged by the window's save while the box is
+// being edited, or by the round itself while it is not.
+class TypingThroughAMerge : public SyncInTheWindow, public testing::WithParamInterface<bool>
+{};
+
+TEST_P(TypingThroughAMerge, StaysOnTheUsersOwnText)
+{
+    const bool editing = GetParam();
+    w->show();
+    const QString today = w->ChnCalendar1->DateTime().date().toString(QStringLiteral("yyyyMMdd"));
+    QStringList lines;
+    for (int i = 1; i <= 40; ++i)
+        lines << QStringLiteral("我的第%1行").arg(i);
+    QTextDocument mine;
+    mine.setPlainText(lines.join(QLatin1Char('\n')));
+    ASSERT_TRUE(app->dataModule()->saveMemoData(today, memodoc::encode(mine)));
+    emit s->notesChanged({});
+    ASSERT_EQ(w->rdtAbc->toPlainText(), mine.toPlainText());
+
+    // The caret in line 30, "行" of "我的第30行" selected, and the view where it shows.
+    w->rdtAbc->setFocus();
+    QTextCursor cursor(w->rdtAbc->document()->findBlockByNumber(29));
+    cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor, 5);
+    cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+    w->rdtAbc->setTextCursor(cursor);
+    w->rdtAbc->ensureCursorVisible();
+    ASSERT_GT(w->rdtAbc->verticalScrollBar()->value(), 0);
+    const int caretTop = w->rdtAbc->cursorRect().top();
+
+    QTextDocument phone;
+    phone.setPlainText(QStringLiteral("手机上写的\n第二行\n第三行"));
+    if (editing) {
+        w->rdtAbc->document()->setModified(true);
+        ASSERT_TRUE(app->dataModule()->saveMemoData(today, memodoc::encode(phone)));
+        w->SaveMemo();
+    } else {
+        const auto both = memodoc::keptBoth(memodoc::encode(phone), memodoc::encode(mine),
+                                            memodoc::keptLocalLine(QStringLiteral("另一台电脑")));
+        ASSERT_TRUE(app->dataModule()->saveMemoData(today, memodoc::encode(*both)));
+        emit s->notesChanged({today});
+    }
+    ASSERT_TRUE(w->rdtAbc->toPlainText().startsWith(QStringLiteral("手机上写的")));
+    EXPECT_EQ(w->rdtAbc->textCursor().selectedText(), QStringLiteral("行"));
+    EXPECT_EQ(w->rdtAbc->textCursor().block().text(), QStringLiteral("我的第30行"));
+    EXPECT_EQ(w->rdtAbc->cursorRect().top(), caretTop);
+
+    QTest::keyClicks(w->rdtAbc, QStringLiteral("XYZ"));
+    const QStringList shown = w->rdtAbc->toPlainText().split(QLatin1Char('\n'));
+    const qsizetype line = shown.indexOf(QStringLiteral("我的第30XYZ"));
+    ASSERT_GE(line, 0) << w->rdtAbc->toPlainText().toStdString();
+    EXPECT_EQ(shown.value(line - 29), QStringLiteral("我的第1行"));
+    EXPECT_TRUE(shown.value(line - 30).startsWith(QStringLiteral("——")));
+    EXPECT_TRUE(shown.value(line - 30).endsWith(QStringLiteral("——")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sync, TypingThroughAMerge, testing::Values(true, false),
+                         [](const auto &p) {
+                             return std::string(p.param ? "MergedByTheSave" : "MergedByTheRound");
+                         });
 
 TEST_F(SyncInTheWindow, ADayKeptTwiceIsToldAsAConflictIs)
 {
@@ -512,7 +697,9 @@ TEST_F(SyncInTheWindow, ASyncHandedOverRunsARoundAndAnswersWithItsLine)
     const TaskOutcome outcome = s->runRequest(commandOfRequest(QStringLiteral("sync")));
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(outcome.message, QStringLiteral("出错：服务器 dav.example 出错（500）"));
-    EXPECT_EQ(s->lblSyncState->text(), QStringLiteral("出错：服务器 dav.example 出错（500）"));
+    EXPECT_EQ(s->lblSyncState->text(), QStringLiteral("同步出错"));
+    EXPECT_TRUE(s->lblSyncState->toolTip().startsWith(
+        QStringLiteral("出错：服务器 dav.example 出错（500）")));
 }
 
 struct SyncCommandCase {
