@@ -5,6 +5,8 @@
 #else
 #include "sync/NetworkModule.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #endif
 
@@ -24,7 +26,20 @@ bool isLocalHost(const QString &host)
     QHostAddress address;
     return address.setAddress(name) && address.isLoopback();
 #else
-    // An address literal: IPv6 has colons, IPv4 digits, dots and hexadecimal.
+    // The plain loopback literals are told here: typing one loads nothing, and a program
+    // without its network module still gets as far as saying that the module is missing.
+    if (name == QLatin1String("::1"))
+        return true;
+    const QStringList parts = name.split(QLatin1Char('.'));
+    if (parts.size() == 4 && parts.front() == QLatin1String("127") &&
+        std::all_of(parts.begin(), parts.end(), [](const QString &part) {
+            bool number = false;
+            const int value = part.toInt(&number, 10);
+            return number && part.size() <= 3 && value >= 0 && value <= 255 &&
+                   std::all_of(part.begin(), part.end(), [](QChar c) { return c.isDigit(); });
+        }))
+        return true;
+    // Any other address literal: IPv6 has colons, IPv4 digits, dots and hexadecimal.
     const auto inLiteral = [](QChar c) {
         return c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char('x') ||
                (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
