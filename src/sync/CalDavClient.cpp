@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QEventLoop>
 #include <QHash>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -25,6 +26,8 @@ namespace tevuna::sync {
 
 namespace {
 
+Q_LOGGING_CATEGORY(lcNotes, "tevuna.notes", QtWarningMsg)
+
 using Kind = Failure::Kind;
 using Headers = std::vector<std::pair<QByteArray, QByteArray>>;
 
@@ -32,6 +35,14 @@ using Headers = std::vector<std::pair<QByteArray, QByteArray>>;
 constexpr int kMultigetBatch = 100;
 // A server that keeps redirecting is not followed for ever.
 constexpr int kMaxRedirects = 5;
+// How long one request may take in all, however steadily its answer trickles in; the
+// environment variable shortens it for tests.
+int requestDeadlineMs()
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("TEVUNA_SYNC_DEADLINE_MS", &ok);
+    return ok && ms > 0 ? ms : 60000;
+}
 // Sync-collection answers cut short by the server (507) are continued at most this often.
 constexpr int kMaxSyncRounds = 1000;
 
@@ -82,6 +93,18 @@ QString resourcePath(const QUrl &calendar, const QString &href)
 {
     return href.startsWith(QLatin1Char('/')) ? dav::canonicalPath(href, calendar)
                                              : net::hrefIn(calendar, href);
+}
+
+// Whether an href of an answer on `collection` names one of its members. Whatever else a
+// server lists is none of the sync's business: it is logged and never read, written or
+// removed.
+bool member(const QString &collection, const dav::Response &r)
+{
+    if (!r.elsewhere && dav::inCollection(r.href, collection))
+        return true;
+    qCWarning(lcNotes) << "sync: ignored" << r.href << (r.elsewhere ? "on another server" : "")
+                       << "outside" << collection;
+    return false;
 }
 
 QString lastSegment(const QString &path)
@@ -202,6 +225,8 @@ struct QtCalDav::Private {
     Failure failure;
     const std::atomic<bool> *stop = nullptr;
     int timeoutMs = kRequestTimeoutMs;
+    int deadlineMs = requestDeadlineMs();
+    bool redirectRefused = false; // the last failure was a redirect not followed
     std::unique_ptr<QNetworkAccessManager> manager;
     QThread *managerThread = nullptr;
     QUrl home; // the calendar home, once discovered
@@ -246,6 +271,19 @@ struct QtCalDav::Private {
         return fail(Kind::Protocol, answer.url, status);
     }
     bool stopped() const { return stop != nullptr && stop->load(); }
+    // Writes and removals only ever go to a member of the calendar.
+    bool ours(const QUrl &calendar, const QUrl &url)
+    {
+        const QString self = collectionPath(calendar);
+        const QString path = dav::canonicalPath(url.path(QUrl::FullyEncoded), url);
+        if (dav::inCollection(path, self))
+            return true;
+        qCWarning(lcNotes) << "sync: not written, outside" << self << ":" << path;
+        fail(Kind::Protocol, url);
+        failure.message = QStringLiteral("“%1”不在服务器“%2”上的这个日历里，没有改动它。")
+                              .arg(path, placeOf(url));
+        return false;
+    }
 
     QNetworkAccessManager &network()
     {
@@ -256,11 +294,12 @@ struct QtCalDav::Private {
         return *manager;
     }
 
+    // With `within`, a redirect is followed only to that collection or one of its members.
     bool send(const QByteArray &verb, QUrl url, const Headers &headers, const QByteArray &body,
-              Answer *answer);
+              Answer *answer, const QString &within = {});
     bool exchange(QNetworkReply &reply, Answer *answer, QString *fingerprint, Kind *ours);
     bool propfind(const QUrl &url, int depth, const QByteArray &body, dav::Multistatus *out,
-                  QUrl *answeredFrom = nullptr);
+                  QUrl *answeredFrom = nullptr, const QString &within = {});
     bool report(const QUrl &url, int depth, const QByteArray &body, Answer *answer);
     bool discover(std::vector<CalendarInfo> *calendars);
     void calendarsAt(const dav::Multistatus &listing, const QUrl &base, const QString &exclude,
@@ -269,9 +308,10 @@ struct QtCalDav::Private {
 
 // One request, following redirects; true when an HTTP answer came, whatever its status.
 bool QtCalDav::Private::send(const QByteArray &verb, QUrl url, const Headers &headers,
-                             const QByteArray &body, Answer *answer)
+                             const QByteArray &body, Answer *answer, const QString &within)
 {
     const QString accountHost = account.server.host();
+    redirectRefused = false;
     for (int hop = 0;; ++hop) {
         if (stopped())
             return fail(Kind::Stopped, url);
@@ -303,6 +343,13 @@ bool QtCalDav::Private::send(const QByteArray &verb, QUrl url, const Headers &he
         answer->verb = verb;
         answer->url = url;
         const bool answered = exchange(*reply, answer, &fingerprint, &ours);
+        if (ours == Kind::Timeout) {
+            fail(ours, url);
+            failure.message = QStringLiteral("服务器“%1”在 %2 秒内没有答完，已停止。")
+                                  .arg(placeOf(url))
+                                  .arg(qMax(1, (deadlineMs + 999) / 1000));
+            return false;
+        }
         if (ours != Kind::None)
             return fail(ours, url);
         if (!answered) {
@@ -330,6 +377,34 @@ bool QtCalDav::Private::send(const QByteArray &verb, QUrl url, const Headers &he
         if (scheme == QLatin1StringView("https") &&
             next.scheme().compare(QLatin1StringView("https"), Qt::CaseInsensitive) != 0)
             return fail(Kind::Insecure, next);
+        // Another server (host, port or scheme) never gets the request: it may be anyone's.
+        const int defaultPort = scheme == QLatin1StringView("https") ? 443 : 80;
+        // (Plain http to another machine is refused as such at the top.)
+        const bool plainElsewhere =
+            next.scheme().compare(QLatin1StringView("http"), Qt::CaseInsensitive) == 0 &&
+            !isLocalHost(next.host());
+        if (!plainElsewhere && (next.host().compare(url.host(), Qt::CaseInsensitive) != 0 ||
+                                next.port(defaultPort) != url.port(defaultPort) ||
+                                next.scheme().compare(scheme, Qt::CaseInsensitive) != 0)) {
+            qCWarning(lcNotes) << "sync: redirect not followed:" << url << "to" << next;
+            fail(Kind::Protocol, next, status);
+            redirectRefused = true;
+            failure.message = QStringLiteral("服务器把请求转到了另一台主机“%1”，为了安全没有跟随。")
+                                  .arg(placeOf(next));
+            return false;
+        }
+        if (!within.isEmpty() && !plainElsewhere) {
+            const QString path = dav::canonicalPath(next.path(QUrl::FullyEncoded), next);
+            if (path != within && !dav::inCollection(path, within)) {
+                qCWarning(lcNotes) << "sync: redirect out of" << within << "not followed:" << next;
+                fail(Kind::Protocol, next, status);
+                redirectRefused = true;
+                failure.message =
+                    QStringLiteral("服务器“%1”把请求转到了这个日历以外（%2），为了安全没有跟随。")
+                        .arg(placeOf(next), path);
+                return false;
+            }
+        }
         url = next;
     }
 }
@@ -381,6 +456,10 @@ bool QtCalDav::Private::exchange(QNetworkReply &reply, Answer *answer, QString *
             *fingerprint = certificate.isNull() ? QString() : digest;
     });
     QObject::connect(&reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] { stopWith(Kind::Timeout); });
+    deadline.start(deadlineMs);
     QTimer poll;
     if (stop != nullptr) {
         QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
@@ -409,10 +488,10 @@ bool QtCalDav::Private::exchange(QNetworkReply &reply, Answer *answer, QString *
 }
 
 bool QtCalDav::Private::propfind(const QUrl &url, int depth, const QByteArray &body,
-                                 dav::Multistatus *out, QUrl *answeredFrom)
+                                 dav::Multistatus *out, QUrl *answeredFrom, const QString &within)
 {
     Answer answer;
-    if (!send("PROPFIND", url, {{"Depth", QByteArray::number(depth)}}, body, &answer))
+    if (!send("PROPFIND", url, {{"Depth", QByteArray::number(depth)}}, body, &answer, within))
         return false;
     if (answer.status != 207)
         return failByStatus(answer);
@@ -425,7 +504,9 @@ bool QtCalDav::Private::propfind(const QUrl &url, int depth, const QByteArray &b
 
 bool QtCalDav::Private::report(const QUrl &url, int depth, const QByteArray &body, Answer *answer)
 {
-    return send("REPORT", url, {{"Depth", QByteArray::number(depth)}}, body, answer);
+    // Reports are only ever made on the calendar.
+    return send("REPORT", url, {{"Depth", QByteArray::number(depth)}}, body, answer,
+                collectionPath(url));
 }
 
 void QtCalDav::Private::calendarsAt(const dav::Multistatus &listing, const QUrl &base,
@@ -458,7 +539,8 @@ bool QtCalDav::Private::discover(std::vector<CalendarInfo> *calendars)
 
     // Only a missing or odd answer sends discovery on to the next place to look.
     const auto soft = [this] {
-        return failure.kind == Kind::NotFound || failure.kind == Kind::Protocol;
+        return !redirectRefused &&
+               (failure.kind == Kind::NotFound || failure.kind == Kind::Protocol);
     };
     QString principal;
     QStringList homes;
@@ -656,10 +738,12 @@ bool QtCalDav::syncCollection(const QUrl &calendar, const QByteArray &token, Cha
             return d->fail(Kind::Protocol, url);
         bool truncated = false;
         for (dav::Response &r : ms.responses) {
-            if (r.href == self) {
+            if (r.href == self && !r.elsewhere) {
                 truncated = truncated || r.status == 507;
                 continue;
             }
+            if (!member(self, r))
+                continue;
             const auto at = changedAt.constFind(r.href);
             if (r.status == 404 || r.status == 410) {
                 if (at != changedAt.constEnd()) {
@@ -696,11 +780,11 @@ bool QtCalDav::listEtags(const QUrl &calendar, std::vector<Resource> *resources)
     const QUrl url = asCollection(calendar);
     dav::Multistatus ms;
     QUrl answered;
-    if (!d->propfind(url, 1, kPropfindEtags, &ms, &answered))
+    if (!d->propfind(url, 1, kPropfindEtags, &ms, &answered, collectionPath(url)))
         return false;
     const QString self = collectionPath(answered);
     for (dav::Response &r : ms.responses) {
-        if (r.href == self || r.collection || !r.hasEtag)
+        if ((r.href == self && !r.elsewhere) || r.collection || !r.hasEtag || !member(self, r))
             continue;
         resources->push_back(Resource{r.href, r.etag, {}});
     }
@@ -713,12 +797,21 @@ bool QtCalDav::multiget(const QUrl &calendar, const QStringList &hrefs,
     d->failure = {};
     resources->clear();
     const QUrl url = asCollection(calendar);
-    for (qsizetype first = 0; first < hrefs.size(); first += kMultigetBatch) {
+    const QString self = collectionPath(url);
+    QStringList asked;
+    for (const QString &href : hrefs) {
+        const QString path = resourcePath(url, href);
+        if (dav::inCollection(path, self))
+            asked << path;
+        else
+            qCWarning(lcNotes) << "sync: not fetched, outside" << self << ":" << href;
+    }
+    for (qsizetype first = 0; first < asked.size(); first += kMultigetBatch) {
         QByteArray body = kXmlHead + "<C:calendar-multiget xmlns:D=\"DAV:\" "
                                      "xmlns:C=\"urn:ietf:params:xml:ns:caldav\"><D:prop>"
                                      "<D:getetag/><C:calendar-data/></D:prop>";
-        for (qsizetype i = first; i < qMin(hrefs.size(), first + kMultigetBatch); ++i)
-            body += "<D:href>" + xmlEscaped(resourcePath(url, hrefs[i])) + "</D:href>";
+        for (qsizetype i = first; i < qMin(asked.size(), first + kMultigetBatch); ++i)
+            body += "<D:href>" + xmlEscaped(asked[i]) + "</D:href>";
         body += "</C:calendar-multiget>";
         Answer answer;
         if (!d->report(url, 1, body, &answer))
@@ -729,7 +822,8 @@ bool QtCalDav::multiget(const QUrl &calendar, const QStringList &hrefs,
         if (!dav::parseMultistatus(answer.body, answer.url, &ms))
             return d->fail(Kind::Protocol, url);
         for (dav::Response &r : ms.responses) {
-            if (!r.hasCalendarData || (r.status != 0 && (r.status < 200 || r.status >= 300)))
+            if (!r.hasCalendarData || (r.status != 0 && (r.status < 200 || r.status >= 300)) ||
+                !member(self, r))
                 continue;
             // XML reads every line end as LF; iCalendar's are CRLF, as the server keeps them.
             QByteArray data = std::move(r.calendarData);
@@ -745,13 +839,15 @@ bool QtCalDav::put(const QUrl &calendar, const QString &href, const QByteArray &
 {
     d->failure = {};
     const QUrl url = urlAt(calendar, resourcePath(asCollection(calendar), href));
+    if (!d->ours(calendar, url))
+        return false;
     Headers headers{{"Content-Type", "text/calendar; charset=utf-8"}};
     if (etag.isEmpty())
         headers.emplace_back("If-None-Match", "*");
     else
         headers.emplace_back("If-Match", etag);
     Answer answer;
-    if (!d->send("PUT", url, headers, ics, &answer))
+    if (!d->send("PUT", url, headers, ics, &answer, collectionPath(calendar)))
         return false;
     if (answer.status < 200 || answer.status >= 300)
         return d->failByStatus(answer);
@@ -764,11 +860,13 @@ bool QtCalDav::remove(const QUrl &calendar, const QString &href, const QByteArra
 {
     d->failure = {};
     const QUrl url = urlAt(calendar, resourcePath(asCollection(calendar), href));
+    if (!d->ours(calendar, url))
+        return false;
     Headers headers;
     if (!etag.isEmpty())
         headers.emplace_back("If-Match", etag);
     Answer answer;
-    if (!d->send("DELETE", url, headers, {}, &answer))
+    if (!d->send("DELETE", url, headers, {}, &answer, collectionPath(calendar)))
         return false;
     if (answer.status == 404 || answer.status == 410)
         return true;

@@ -160,6 +160,17 @@ bool readResponse(QXmlStreamReader &r, const QUrl &base, Response *response)
     if (href.isEmpty())
         return false;
     response->href = canonicalPath(href, base);
+    if (!href.startsWith(QLatin1Char('/'))) {
+        const QUrl url(href, QUrl::TolerantMode);
+        if (!url.scheme().isEmpty()) {
+            const int defaultPort =
+                url.scheme().compare(QLatin1StringView("https"), Qt::CaseInsensitive) == 0 ? 443
+                                                                                           : 80;
+            response->elsewhere = url.scheme().compare(base.scheme(), Qt::CaseInsensitive) != 0 ||
+                                  url.host().compare(base.host(), Qt::CaseInsensitive) != 0 ||
+                                  url.port(defaultPort) != base.port(defaultPort);
+        }
+    }
     return true;
 }
 
@@ -231,6 +242,12 @@ QString canonicalPath(const QString &href, const QUrl &base)
         path = (url.scheme().isEmpty() ? base.resolved(url) : url).path(QUrl::FullyDecoded);
     }
     return QString::fromLatin1(QUrl::toPercentEncoding(withoutDotSegments(path), "/"));
+}
+
+bool inCollection(const QString &path, const QString &collection)
+{
+    return collection.endsWith(QLatin1Char('/')) && path.size() > collection.size() &&
+           path.startsWith(collection);
 }
 
 int statusOfLine(QStringView line)

@@ -13,7 +13,9 @@ namespace tevuna::sync::dav {
 
 // One <response> of a multistatus, with the properties its server found (2xx propstats only).
 struct Response {
-    QString href;   // normalised by canonicalPath
+    QString href; // normalised by canonicalPath
+    // The href named another scheme, host or port than the answer's own: never ours to follow.
+    bool elsewhere = false;
     int status = 0; // the response's own <status>, 0 when it had only propstats
     bool hasEtag = false;
     QByteArray etag;
@@ -43,6 +45,11 @@ bool namesPrecondition(const QByteArray &xml, QStringView name);
 // The path of an href (an absolute URL or a path, resolved against `base`), percent-encoded
 // one way whatever way the server chose: every byte but letters, digits, "-._~" and '/' as %XX.
 QString canonicalPath(const QString &href, const QUrl &base);
+
+// Whether `path` (from canonicalPath) lies inside the collection at `collection` (its
+// canonical path, ending in '/'), below it and not the collection itself. Together with
+// Response::elsewhere this is what decides which hrefs of an answer the sync may touch.
+bool inCollection(const QString &path, const QString &collection);
 
 // The HTTP status in a status line such as "HTTP/1.1 404 Not Found"; 0 when there is none.
 int statusOfLine(QStringView line);

@@ -263,6 +263,9 @@ private:
     Put put(const QString &key, const QString &href, const QByteArray &calendar, QByteArray *etag,
             const TDM::OutboxEntry &sent);
     bool fetchOne(const QString &href, Resource *resource, bool *gone);
+    // Reads back the memos this round wrote: a server may keep something else than it was
+    // given, with or without an ETag. Where it did, both texts are kept, as for any conflict.
+    bool verifyWritten();
     bool dbFailed(const QString &error);
     bool serverFailed();
     void forgetState(const QString &key);
@@ -287,6 +290,13 @@ private:
     QHash<QString, std::pair<QString, QByteArray>> m_others;
     // Why the server last refused a write or a removal.
     Failure m_refused;
+    // The memos written this round: key, href and the memo as it was sent.
+    struct Written {
+        QString key;
+        QString href;
+        QByteArray document;
+    };
+    std::vector<Written> m_written;
 };
 
 void Round::leftBehind()
@@ -736,6 +746,8 @@ bool Round::pushMemo(const TDM::OutboxEntry &entry)
     int place = 1;
     for (int attempt = 0; attempt < 3; ++attempt) {
         const Put step = put(key, href, memoCalendar(key, document), &etag, {key, change});
+        if (step == Put::Sent)
+            m_written.push_back({key, href, document});
         if (step == Put::Sent || step == Put::Failed)
             return step == Put::Sent;
         if (step == Put::Again)
@@ -893,11 +905,65 @@ bool Round::push()
     return true;
 }
 
+bool Round::verifyWritten()
+{
+    if (m_written.empty())
+        return true;
+    QStringList hrefs;
+    QHash<QString, size_t> at;
+    for (size_t i = 0; i < m_written.size(); ++i) {
+        hrefs << m_written[i].href;
+        at.insert(pathKey(m_written[i].href), i);
+    }
+    // One request per hundred writes.
+    std::vector<Resource> held;
+    if (!m_client.multiget(m_calendar, hrefs, &held))
+        return serverFailed();
+    QString error;
+    for (const Resource &resource : held) {
+        const auto found = at.constFind(pathKey(resource.href));
+        if (found == at.cend())
+            continue;
+        const Written &written = m_written[*found];
+        const ical::Calendar calendar = ical::parse(resource.data);
+        const QByteArray theirs =
+            calendar.ok && !calendar.events.empty() ? documentOf(calendar.events.front()) : "";
+        const TDM::SyncState state{written.key, written.href, resource.etag};
+        if (comparable(memoText(theirs)) != comparable(memoText(written.document))) {
+            qCWarning(lcNotes) << "sync: the server keeps another text than was written to"
+                               << written.href;
+            QByteArray stored;
+            if (!m_dm.loadMemoData(written.key, &stored, &error))
+                return dbFailed(error);
+            // Kept here already (a server that changes every write): kept once is enough.
+            const QString theirText = comparable(memoText(theirs));
+            if (!theirText.isEmpty() && memoText(stored).contains(theirText)) {
+                if (!m_dm.setSyncState(state, &error))
+                    return dbFailed(error);
+                continue;
+            }
+            std::unique_ptr<QTextDocument> both = memodoc::keptBoth(theirs, stored, m_keptLine);
+            const TDM::SaveOutcome outcome =
+                m_dm.saveMemoDataIf(written.key, both ? memodoc::encode(*both) : stored, stored);
+            if (outcome.result == TDM::SaveResult::Conflict)
+                continue; // typed into meanwhile: the next round sees both sides again
+            if (outcome.result != TDM::SaveResult::Saved)
+                return dbFailed(outcome.error);
+            m_result->bothKept.append(written.key);
+        }
+        // What the server holds is known now, under the ETag it has now.
+        if (!m_dm.setSyncState(state, &error))
+            return dbFailed(error);
+    }
+    m_written.clear();
+    return true;
+}
+
 bool Round::run(RoundResult *result)
 {
     m_result = result;
     tell(QStringLiteral("同步中"));
-    if (!load() || !pull() || !load() || !push())
+    if (!load() || !pull() || !load() || !push() || !verifyWritten())
         return false;
     // The token must come after our own writes: a server may leave out of its next answer
     // a resource made and removed since the token (Xandikos does), and a removal by another

@@ -359,6 +359,11 @@ TEST_F(FromTheFake, SaysWhatTheUserMetInWordsTheUserKnows)
         {"%1/status/200/", "pw", "服务器“127.0.0.1”不是 CalDAV 日历服务器。"},
         {"%1/status/401/", "", "服务器“127.0.0.1”要求登录，但密码是空的。"},
         {"%1/status/401/", "pw", "服务器“127.0.0.1”拒绝了用户名或密码。"},
+        // The password is not sent to another host, so what it says there is no verdict on it.
+        {"%1/redirect/http%3A%2F%2F127.0.0.2%3A8%2Fcal%2F", "pw",
+         "服务器把请求转到了另一台主机“127.0.0.2:8”，为了安全没有跟随。"},
+        {"%1/redirect/http%3A%2F%2F127.0.0.1%3A8%2Fcal%2F", "pw",
+         "服务器把请求转到了另一台主机“127.0.0.1:8”，为了安全没有跟随。"},
     };
     for (const auto &c : cases) {
         CalDavClient client(
@@ -411,6 +416,40 @@ TEST_F(FromTheFake, AStopEndsTheRequestUnderWay)
     stopper.join();
     EXPECT_EQ(client.failure().kind, Kind::Stopped);
     EXPECT_LT(clock.elapsed(), 10000) << "ended by the stop, not by the server";
+}
+
+// A server that answers a byte at a time is never silent long enough to time out; the
+// deadline on the whole request ends it (shortened here from its minute).
+TEST_F(FromTheFake, AnAnswerTricklingInEndsAtTheDeadline)
+{
+    qputenv("TEVUNA_SYNC_DEADLINE_MS", "1500");
+    const QUrl url = at("%1/trickle/0.2/cal/");
+    CalDavClient client(Account{url, {}, {}, {}});
+    qunsetenv("TEVUNA_SYNC_DEADLINE_MS");
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<CalendarInfo> calendars;
+    EXPECT_FALSE(client.discover(&calendars));
+    EXPECT_EQ(client.failure().kind, Kind::Timeout);
+    EXPECT_EQ(
+        client.failure().message,
+        QStringLiteral("服务器“127.0.0.1:%1”在 2 秒内没有答完，已停止。").arg(fake->url().port()));
+    // The server would go on for ten minutes.
+    EXPECT_LT(clock.elapsed(), 60000);
+}
+
+// Within the calendar's server, a redirect is followed only while it stays in the calendar.
+TEST_F(FromTheFake, ARedirectOutOfTheCalendarIsNotFollowed)
+{
+    const QUrl calendar = at("%1/redirect/%2Fprincipal%2F/");
+    CalDavClient client(Account{calendar, {}, {}, {}});
+    std::vector<Resource> resources;
+    EXPECT_FALSE(client.listEtags(calendar, &resources));
+    EXPECT_EQ(client.failure().kind, Kind::Protocol);
+    EXPECT_EQ(client.failure().message,
+              QStringLiteral(
+                  "服务器“127.0.0.1:%1”把请求转到了这个日历以外（/principal/），为了安全没有跟随。")
+                  .arg(fake->url().port()));
 }
 
 TEST(CalDavAccount, AServerKilledIsOfflineAndServesTheSameCalendarWhenBack)

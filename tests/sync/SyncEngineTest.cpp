@@ -597,6 +597,94 @@ TEST(SyncRefused, ChangesTheServerKeepsRefusingAreNotSyncedAndSaySo)
     }
 }
 
+// A server that lists hrefs outside the calendar (another collection, its principal, another
+// host, dot segments, encoded dot segments) gets nothing: none of them is fetched, kept or
+// written to, even after every day they named was edited here.
+TEST(SyncHostile, NothingOutsideTheCalendarIsReadKeptOrWritten)
+{
+    test::TempHome home;
+    test::DavServer fake(test::DavServer::Kind::Fake);
+    QString error;
+    ASSERT_TRUE(fake.start(&error)) << error.toStdString();
+    Side side;
+    sync::Settings settings;
+    settings.server = fake.url();
+    settings.calendar = fake.url().resolved(QUrl(QStringLiteral("hostile/cal/")));
+    ASSERT_TRUE(sync::writeSettings(*side.dm, settings));
+    const auto round = [&] {
+        sync::CalDavClient client(sync::Account{settings.server, {}, {}, {}});
+        return sync::SyncEngine(*side.dm, client, settings).run();
+    };
+    const sync::RoundResult first = round();
+    EXPECT_TRUE(first.ok) << first.message.toStdString();
+    EXPECT_EQ(side.text(QStringLiteral("20261201")), QStringLiteral("好的"));
+    const QStringList outside{QStringLiteral("20261202"), QStringLiteral("20261203"),
+                              QStringLiteral("20261204"), QStringLiteral("20261205"),
+                              QStringLiteral("20261206")};
+    for (const QString &day : outside)
+        EXPECT_EQ(side.text(day), QString()) << day.toStdString();
+    std::vector<TDM::OtherEvent> others;
+    ASSERT_TRUE(side.dm->otherEvents(&others));
+    for (const TDM::OtherEvent &other : others)
+        ADD_FAILURE() << "kept: " << other.href.toStdString();
+
+    for (const QString &day : outside)
+        side.write(day, QStringLiteral("本地") + day);
+    side.write(QStringLiteral("20261201"), QStringLiteral("好的，改过"));
+    const sync::RoundResult second = round();
+    EXPECT_TRUE(second.ok) << second.message.toStdString();
+    EXPECT_EQ(second.sent, 6) << second.message.toStdString();
+
+    QFile log(fake.folder() + QStringLiteral("/requests.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList requests =
+        QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_FALSE(requests.isEmpty());
+    for (const QString &request : requests) {
+        const QStringList parts = request.split(QLatin1Char(' '));
+        ASSERT_EQ(parts.size(), 3) << request.toStdString();
+        EXPECT_EQ(parts[1], QStringLiteral("127.0.0.1")) << request.toStdString();
+        EXPECT_TRUE(parts[2].startsWith(QStringLiteral("/hostile/cal/")) &&
+                    !parts[2].contains(QStringLiteral("..")) &&
+                    !parts[2].contains(QStringLiteral("%2e"), Qt::CaseInsensitive))
+            << request.toStdString();
+    }
+}
+
+// A server that keeps another text than it was given, with an ETag and without: the text
+// written here stays beside the server's, the user is told, and later rounds add nothing.
+TEST(SyncRewritten, WhatTheServerChangedOnWritingKeepsBothTexts)
+{
+    for (const char *mode : {"rewrite", "rewrite-etag"}) {
+        SCOPED_TRACE(mode);
+        test::TempHome home;
+        test::DavServer fake(test::DavServer::Kind::Fake);
+        QString error;
+        ASSERT_TRUE(fake.start(&error)) << error.toStdString();
+        Side side;
+        sync::Settings settings;
+        settings.server = fake.url();
+        settings.calendar = fake.url().resolved(QUrl(QString::fromLatin1(mode) + "/cal/"));
+        ASSERT_TRUE(sync::writeSettings(*side.dm, settings));
+        const auto round = [&] {
+            sync::CalDavClient client(sync::Account{settings.server, {}, {}, {}});
+            return sync::SyncEngine(*side.dm, client, settings).run();
+        };
+        side.write(kDay, QStringLiteral("本地后来编辑"));
+        const sync::RoundResult first = round();
+        EXPECT_TRUE(first.ok) << first.message.toStdString();
+        EXPECT_EQ(first.bothKept, QStringList{kDay}) << first.message.toStdString();
+        const QString kept = side.text(kDay);
+        EXPECT_TRUE(kept.contains(QStringLiteral("本地后来编辑"))) << kept.toStdString();
+        EXPECT_TRUE(kept.contains(QStringLiteral("服务器改过"))) << kept.toStdString();
+        for (int i = 0; i < 2; ++i) {
+            const sync::RoundResult later = round();
+            EXPECT_TRUE(later.ok) << later.message.toStdString();
+            EXPECT_EQ(side.text(kDay), kept);
+        }
+    }
+}
+
 // A round broken at each of its requests in turn, as servers and networks break: whatever
 // happened, the next rounds bring both folders and the server to the same memos, once each.
 class SyncThroughFaults : public ::testing::TestWithParam<const char *>

@@ -147,7 +147,8 @@ bool DavServer::launch(QString *error)
                      port};
         break;
     case Kind::Fake:
-        arguments = {supportFile(QStringLiteral("fake_server.py")), port};
+        arguments = {supportFile(QStringLiteral("fake_server.py")), port,
+                     m_dir.filePath(QStringLiteral("requests.log"))};
         break;
     }
 
