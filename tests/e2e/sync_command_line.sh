@@ -49,6 +49,35 @@ fi
 echo "$out" | grep -q '地址要以 https:// 开头' || fail "plain http elsewhere said: $out"
 echo "ok: an address without a scheme is taken, plain http elsewhere is refused: $out"
 
+# A server that answers a byte at a time does not hold --sync-setup past the deadline on each
+# request (shortened from its minute), and one that sends it to another host is not a refused
+# password.
+fake_port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+/usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/../sync/fake_server.py" "$fake_port" >"$work/fake.log" 2>&1 &
+pids=("$!" "${pids[@]}")
+for _ in $(seq 100); do
+  curl -s -o /dev/null "http://127.0.0.1:$fake_port/" && break
+  sleep 0.1
+done
+started=$SECONDS
+if out=$(echo pw-mei | TEVUNA_SYNC_DEADLINE_MS=2000 timeout 150 "$program" --sync-setup \
+  "http://127.0.0.1:$fake_port/trickle/1/cal/" mei 2>&1); then
+  fail "a trickling server was set up: $out"
+fi
+took=$((SECONDS - started))
+echo "$out" | grep -q "服务器“127.0.0.1:$fake_port”在 2 秒内没有答完，已停止。" ||
+  fail "a trickling server said: $out"
+# Far above the deadline, far below the ten minutes the server would go on.
+[ "$took" -lt 120 ] || fail "--sync-setup took ${took}s against a trickling server"
+echo "ok: a trickling server ends at the deadline (${took}s): $out"
+if out=$(echo pw-mei | "$program" --sync-setup \
+  "http://127.0.0.1:$fake_port/redirect/http%3A%2F%2F127.0.0.2%3A$fake_port%2Fcal%2F" mei 2>&1); then
+  fail "a redirect to another host was set up: $out"
+fi
+echo "$out" | grep -q "服务器把请求转到了另一台主机“127.0.0.2:$fake_port”，为了安全没有跟随" ||
+  fail "a redirect to another host said: $out"
+echo "ok: a redirect to another host is told as such: $out"
+
 # A memo goes up by --sync without a window.
 mkdir "$work/in"
 printf 'sync-from-command-line\n' >"$work/in/2026-03-04.md"

@@ -24,6 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 std::abort();
         if (r.status != 0 && (r.status < 100 || r.status > 599))
             std::abort();
+        // What counts as a member never climbs out of the calendar.
+        if (!r.elsewhere && dav::inCollection(r.href, QStringLiteral("/cal/")) &&
+            (r.href.contains(QLatin1StringView("/../")) ||
+             r.href.endsWith(QLatin1StringView("/..")) ||
+             !r.href.startsWith(QLatin1StringView("/cal/"))))
+            std::abort();
     }
     dav::namesPrecondition(bytes, u"valid-sync-token");
     return 0;
