@@ -102,8 +102,9 @@ bool member(const QString &collection, const dav::Response &r)
 {
     if (!r.elsewhere && dav::inCollection(r.href, collection))
         return true;
-    qCWarning(lcNotes) << "sync: ignored" << r.href << (r.elsewhere ? "on another server" : "")
-                       << "outside" << collection;
+    qCWarning(lcNotes).noquote() << "sync: ignored" << r.href
+                                 << (r.elsewhere ? "on another server than" : "outside")
+                                 << collection;
     return false;
 }
 
@@ -514,7 +515,7 @@ void QtCalDav::Private::calendarsAt(const dav::Multistatus &listing, const QUrl 
                                     std::vector<CalendarInfo> *calendars) const
 {
     for (const dav::Response &r : listing.responses) {
-        if (!r.calendar || r.href == exclude)
+        if (!r.calendar || r.href == exclude || r.elsewhere)
             continue;
         if (r.componentsGiven && !r.components.contains(QLatin1StringView("VEVENT")))
             continue;

@@ -139,3 +139,43 @@ TEST(DavStatusLine, ReadsTheCodeOrNothing)
 }
 
 } // namespace
+
+namespace {
+
+// Which hrefs of an answer on https://dav.example.org/cal/ name members of the calendar.
+TEST(DavMembers, OnlyHrefsInsideTheCollectionOnItsOwnServerAreMembers)
+{
+    const struct {
+        const char *href;
+        bool member;
+    } cases[] = {
+        {"/cal/a.ics", true},
+        {"b.ics", true},
+        {"https://DAV.example.org:443/cal/c.ics", true},
+        {"/cal/", false},
+        {"/principal/x.ics", false},
+        {"/other/y.ics", false},
+        {"/calendar/z.ics", false},
+        {"/cal/../../z.ics", false},
+        {"/cal/%2e%2e/w.ics", false},
+        {"/cal/..%2fw.ics", false},
+        {"http://dav.example.org/cal/d.ics", false},
+        {"https://dav.example.org:8443/cal/e.ics", false},
+        {"https://127.0.0.2/cal/evil.ics", false},
+    };
+    const QUrl base(QStringLiteral("https://dav.example.org/cal/"));
+    for (const auto &c : cases) {
+        const QByteArray xml = QByteArrayLiteral("<multistatus xmlns=\"DAV:\"><response><href>") +
+                               c.href +
+                               "</href><status>HTTP/1.1 200 OK</status></response>"
+                               "</multistatus>";
+        dav::Multistatus ms;
+        ASSERT_TRUE(dav::parseMultistatus(xml, base, &ms)) << c.href;
+        ASSERT_EQ(ms.responses.size(), 1u) << c.href;
+        const dav::Response &r = ms.responses.front();
+        EXPECT_EQ(!r.elsewhere && dav::inCollection(r.href, QStringLiteral("/cal/")), c.member)
+            << c.href << " read as " << r.href.toStdString();
+    }
+}
+
+} // namespace
