@@ -310,6 +310,9 @@ bool readEvent(icalcomponent *c, Event &event)
         else
             event.extra.append({name, value});
     }
+    event.cancelled = icalcomponent_get_status(c) == ICAL_STATUS_CANCELLED;
+    event.changedInstance =
+        icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY) != nullptr;
     if (icalproperty *p = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY)) {
         const icalrecurrencetype rule = icalproperty_get_rrule(p);
         if (rule.freq != ICAL_NO_RECURRENCE)
@@ -407,6 +410,9 @@ QString Event::extraValue(const QByteArray &name) const
     return {};
 }
 
+// The zones of a file are read again with each of its events: a real file's are a few KB.
+constexpr qsizetype kMaxZoneBytes = 1024 * 1024;
+
 Calendar parse(const QByteArray &bytes)
 {
     quietLibrary();
@@ -425,17 +431,23 @@ Calendar parse(const QByteArray &bytes)
     int depth = 0;
     bool tooDeep = false;
     bool sawCalendar = false;
+    QByteArray eventText;
+    int zoneDepth = 0; // inside a VTIMEZONE (with its STANDARD and DAYLIGHT parts)
     // The event libical gave back, or none for one left unread (the parser frees what it
     // holds of that one).
     const auto finishEvent = [&](Component event) {
         Event e;
         if (event && readEvent(event.get(), e)) {
+            e.text = std::move(eventText);
             if (int(calendar.events.size()) < kMaxEvents)
                 calendar.events.push_back(std::move(e));
+            else
+                ++calendar.dropped;
         } else {
             ++calendar.skipped;
         }
         eventParser.reset();
+        eventText.clear();
         depth = 0;
         tooDeep = false;
     };
@@ -448,6 +460,16 @@ Calendar parse(const QByteArray &bytes)
         if (depth == 0) {
             if (boundary == Boundary::Begin && component == "VCALENDAR")
                 sawCalendar = true;
+            if (zoneDepth > 0 || (boundary == Boundary::Begin && component == "VTIMEZONE")) {
+                // Kept as text, bounded like the file: the zones are few and small.
+                if (boundary == Boundary::Begin)
+                    ++zoneDepth;
+                if (boundary == Boundary::End)
+                    --zoneDepth;
+                if (zoneDepth <= kMaxDepth && calendar.timezones.size() < kMaxZoneBytes)
+                    calendar.timezones += line + "\r\n";
+                continue;
+            }
             if (boundary != Boundary::Begin || component != "VEVENT")
                 continue;
             eventParser.reset(icalparser_new());
@@ -464,6 +486,7 @@ Calendar parse(const QByteArray &bytes)
                 finishEvent(nullptr);
             continue;
         }
+        eventText += line + "\r\n";
         line = keepingBlanks(line);
         if (icalcomponent *done = icalparser_add_line(eventParser.get(), line.data()))
             finishEvent(Component(done));

@@ -62,6 +62,13 @@ struct Event {
     bool transparent = false;
     // Other X- properties: name (upper case) and value.
     QList<QPair<QByteArray, QString>> extra;
+    // STATUS:CANCELLED
+    bool cancelled = false;
+    // RECURRENCE-ID: a changed instance of another event of the same UID.
+    bool changedInstance = false;
+    // The VEVENT's own lines as read (unfolded), for a reader that needs more than the fields
+    // above: times in their zones, RDATEs, EXDATEs. Empty in an event made here.
+    QByteArray text;
 
     QString extraValue(const QByteArray &name) const;
 };
@@ -79,6 +86,9 @@ struct Calendar {
     bool ok = false; // false: the bytes are not an iCalendar file
     std::vector<Event> events;
     int skipped = 0; // events without a readable start date
+    int dropped = 0; // readable events past kMaxEvents, not kept
+    // The file's VTIMEZONE components, as read (unfolded lines).
+    QByteArray timezones;
 };
 
 // Reads the VEVENTs of a VCALENDAR (UTF-8), one event at a time, so memory follows the
