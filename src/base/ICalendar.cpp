@@ -210,7 +210,9 @@ Recurrence recurrenceOf(const icalrecurrencetype &r)
     out.yearly = r.freq == ICAL_YEARLY_RECURRENCE;
     out.interval = r.interval;
     out.bounded = r.count > 0 || !icaltime_is_null_time(r.until);
-    out.skipBackward = r.skip == ICAL_SKIP_BACKWARD;
+    out.skip = r.skip == ICAL_SKIP_BACKWARD  ? Recurrence::Skip::Backward
+               : r.skip == ICAL_SKIP_FORWARD ? Recurrence::Skip::Forward
+                                             : Recurrence::Skip::Omit;
     out.otherParts = !listOf(r.by_second).empty() || !listOf(r.by_minute).empty() ||
                      !listOf(r.by_hour).empty() || !listOf(r.by_day).empty() ||
                      !listOf(r.by_year_day).empty() || !listOf(r.by_week_no).empty() ||
@@ -356,8 +358,11 @@ QString ruleText(const Recurrence &rule)
                      .arg(rule.leapMonth ? QStringLiteral("L") : QString());
     if (rule.monthDay > 0)
         parts << QStringLiteral("BYMONTHDAY=%1").arg(rule.monthDay);
-    if (rule.skipBackward)
+    // OMIT is what no SKIP says, and how the programs that write it leave it.
+    if (rule.skip == Recurrence::Skip::Backward)
         parts << QStringLiteral("SKIP=BACKWARD");
+    else if (rule.skip == Recurrence::Skip::Forward)
+        parts << QStringLiteral("SKIP=FORWARD");
     return parts.join(QLatin1Char(';'));
 }
 

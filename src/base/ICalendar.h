@@ -29,7 +29,9 @@ struct Recurrence {
     int month = 0; // BYMONTH, 0 when not given
     bool leapMonth = false;
     int monthDay = 0; // BYMONTHDAY, 0 when not given
-    bool skipBackward = false;
+    // SKIP: what a year without the day does. Absent, it is OMIT (no day that year).
+    enum class Skip { Omit, Backward, Forward };
+    Skip skip = Skip::Omit;
     friend bool operator==(const Recurrence &, const Recurrence &) = default;
 };
 
