@@ -298,7 +298,9 @@ bool readEvent(icalcomponent *c, Event &event)
     if (icalproperty *p = icalcomponent_get_first_property(c, ICAL_DESCRIPTION_PROPERTY))
         event.description = text(icalproperty_get_description(p));
     if (icalproperty *p = icalcomponent_get_first_property(c, ICAL_UID_PROPERTY))
-        event.uid = text(icalproperty_get_uid(p));
+        // Blanks at its ends do not survive a write (libical trims them as it reads), and an
+        // escape libical does not know reads as one: without them the UID reads back the same.
+        event.uid = text(icalproperty_get_uid(p)).trimmed();
     if (icalproperty *p = icalcomponent_get_first_property(c, ICAL_TRANSP_PROPERTY))
         event.transparent = icalproperty_get_transp(p) == ICAL_TRANSP_TRANSPARENT;
     for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_X_PROPERTY); p;

@@ -85,10 +85,19 @@ ical::Event eventOf(const YearlyDay &day, int thisYear)
     if (day.firstYear >= kFirstExchangeYear)
         first = occurrenceIn(day, day.firstYear);
     if (!first) {
-        // A day its rule leaves out of some years: the first year from this one that has it.
-        for (int year = std::clamp(thisYear, kFirstExchangeYear, kLastYear);
-             !first && year <= kLastYear; ++year)
+        // A day its rule leaves out of some years: the nearest year from this one that has it;
+        // for one no year of the calendar has, the day the year would have (the rule itself
+        // still says it is left out).
+        const int from = std::clamp(thisYear, kFirstExchangeYear, kLastYear);
+        for (int year = from; !first && year <= kLastYear; ++year)
             first = occurrenceIn(day, year);
+        for (int year = from - 1; !first && year >= kFirstExchangeYear; --year)
+            first = occurrenceIn(day, year);
+        if (!first) {
+            YearlyDay moved = day;
+            moved.skip = YearlyDay::Skip::Backward;
+            first = occurrenceIn(moved, from);
+        }
         event.extra.append({kFirstYearProperty, QString::number(day.firstYear)});
     }
     if (first) {

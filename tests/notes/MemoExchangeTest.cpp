@@ -340,6 +340,12 @@ TEST_F(MemoExchange, EventsOfOtherProgramsLandOnTheUsersOwnDays)
          {{d(2024, 1, 5), "开会"}},
          {{d(2024, 1, 5), "开会"}},
          "已按 GB18030（GBK）读取"},
+        {"the calendar's first and last days",
+         calendarOf(event("UID:f1\r\nDTSTART;VALUE=DATE:00010101\r\nSUMMARY:公元元年\r\n") +
+                    event("UID:f2\r\nDTSTART;VALUE=DATE:21001231\r\nSUMMARY:最后一天\r\n")),
+         {{d(1, 1, 1), "公元元年"}, {d(2100, 12, 31), "最后一天"}},
+         {{d(1, 1, 1), "公元元年"}, {d(2100, 12, 31), "最后一天"}},
+         "导入了 2 天的记事。"},
         {"what cannot be a memo or a yearly day, by name",
          calendarOf(event("UID:y1\r\nDTSTART;VALUE=DATE:20240105\r\n"
                           "RRULE:FREQ=YEARLY;COUNT=5\r\nSUMMARY:五年\r\n") +
