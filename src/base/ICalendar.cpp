@@ -186,6 +186,16 @@ QDate dateOf(const icaltimetype &t)
     return QDate(t.year, t.month, t.day);
 }
 
+// Whether an event left unread starts in year 0, a date no calendar of ours shows.
+bool startsBeforeYearOne(icalcomponent *c)
+{
+    icalproperty *start = icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY);
+    if (!start)
+        return false;
+    const icaltimetype t = icalproperty_get_dtstart(start);
+    return !icaltime_is_null_time(t) && t.year == 0 && t.month >= 1 && t.month <= 12;
+}
+
 qint64 secondsOf(const icaldurationtype &d)
 {
     const qint64 s = qint64(d.seconds) +
@@ -450,6 +460,8 @@ Calendar parse(const QByteArray &bytes)
                 calendar.events.push_back(std::move(e));
             else
                 ++calendar.dropped;
+        } else if (event && startsBeforeYearOne(event.get())) {
+            ++calendar.beforeYearOne;
         } else {
             ++calendar.skipped;
         }

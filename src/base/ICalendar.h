@@ -87,8 +87,9 @@ std::optional<Recurrence> recurrenceFromText(const QString &text);
 struct Calendar {
     bool ok = false; // false: the bytes are not an iCalendar file
     std::vector<Event> events;
-    int skipped = 0; // events without a readable start date
-    int dropped = 0; // readable events past kMaxEvents, not kept
+    int skipped = 0;       // events without a readable start date
+    int dropped = 0;       // readable events past kMaxEvents, not kept
+    int beforeYearOne = 0; // events dated in year 0 (no QDate), not kept, not in skipped
     // The file's VTIMEZONE components, as read (unfolded lines).
     QByteArray timezones;
 };

@@ -202,6 +202,7 @@ bool readCalendar(const QString &path, Incoming &in, QString *message)
     }
     in.skipped += calendar.skipped;
     in.dropped = calendar.dropped;
+    in.outOfRange += calendar.beforeYearOne;
 
     // An event and its changed instances, by UID; the first event without RECURRENCE-ID is
     // the series.

@@ -353,12 +353,13 @@ TEST_F(MemoExchange, EventsOfOtherProgramsLandOnTheUsersOwnDays)
                           "RRULE:FREQ=YEARLY;INTERVAL=2\r\nSUMMARY:两年一次\r\n") +
                     event("UID:y3\r\nDTSTART;VALUE=DATE:20240105\r\n"
                           "RRULE:RSCALE=HEBREW;FREQ=YEARLY\r\nSUMMARY:另一种历法\r\n") +
-                    event("UID:y4\r\nDTSTART:22000101T000000Z\r\nSUMMARY:太远\r\n")),
+                    event("UID:y4\r\nDTSTART:22000101T000000Z\r\nSUMMARY:太远\r\n") +
+                    event("UID:y5\r\nDTSTART;VALUE=DATE:00000101\r\nSUMMARY:公元前\r\n")),
          {},
          {},
          "1 个只重复几次或到某天为止的每年日程无法导入，已跳过；"
          "1 个每隔几年重复的日程无法导入，已跳过；1 个按其他历法重复的日程无法导入，已跳过；"
-         "1 个日程在公元 1 年至 2100 年之外，超出日历的范围，已跳过"},
+         "2 个日程在公元 1 年至 2100 年之外，超出日历的范围，已跳过"},
     };
     for (const auto &c : cases) {
         for (const char *zone : {"Asia/Shanghai", "America/Los_Angeles"}) {
