@@ -186,6 +186,16 @@ QDate dateOf(const icaltimetype &t)
     return QDate(t.year, t.month, t.day);
 }
 
+// Whether an event left unread starts in year 0, a date no calendar of ours shows.
+bool startsBeforeYearOne(icalcomponent *c)
+{
+    icalproperty *start = icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY);
+    if (!start)
+        return false;
+    const icaltimetype t = icalproperty_get_dtstart(start);
+    return !icaltime_is_null_time(t) && t.year == 0 && t.month >= 1 && t.month <= 12;
+}
+
 qint64 secondsOf(const icaldurationtype &d)
 {
     const qint64 s = qint64(d.seconds) +
@@ -210,7 +220,9 @@ Recurrence recurrenceOf(const icalrecurrencetype &r)
     out.yearly = r.freq == ICAL_YEARLY_RECURRENCE;
     out.interval = r.interval;
     out.bounded = r.count > 0 || !icaltime_is_null_time(r.until);
-    out.skipBackward = r.skip == ICAL_SKIP_BACKWARD;
+    out.skip = r.skip == ICAL_SKIP_BACKWARD  ? Recurrence::Skip::Backward
+               : r.skip == ICAL_SKIP_FORWARD ? Recurrence::Skip::Forward
+                                             : Recurrence::Skip::Omit;
     out.otherParts = !listOf(r.by_second).empty() || !listOf(r.by_minute).empty() ||
                      !listOf(r.by_hour).empty() || !listOf(r.by_day).empty() ||
                      !listOf(r.by_year_day).empty() || !listOf(r.by_week_no).empty() ||
@@ -296,7 +308,9 @@ bool readEvent(icalcomponent *c, Event &event)
     if (icalproperty *p = icalcomponent_get_first_property(c, ICAL_DESCRIPTION_PROPERTY))
         event.description = text(icalproperty_get_description(p));
     if (icalproperty *p = icalcomponent_get_first_property(c, ICAL_UID_PROPERTY))
-        event.uid = text(icalproperty_get_uid(p));
+        // Blanks at its ends do not survive a write (libical trims them as it reads), and an
+        // escape libical does not know reads as one: without them the UID reads back the same.
+        event.uid = text(icalproperty_get_uid(p)).trimmed();
     if (icalproperty *p = icalcomponent_get_first_property(c, ICAL_TRANSP_PROPERTY))
         event.transparent = icalproperty_get_transp(p) == ICAL_TRANSP_TRANSPARENT;
     for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_X_PROPERTY); p;
@@ -310,6 +324,9 @@ bool readEvent(icalcomponent *c, Event &event)
         else
             event.extra.append({name, value});
     }
+    event.cancelled = icalcomponent_get_status(c) == ICAL_STATUS_CANCELLED;
+    event.changedInstance =
+        icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY) != nullptr;
     if (icalproperty *p = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY)) {
         const icalrecurrencetype rule = icalproperty_get_rrule(p);
         if (rule.freq != ICAL_NO_RECURRENCE)
@@ -353,8 +370,11 @@ QString ruleText(const Recurrence &rule)
                      .arg(rule.leapMonth ? QStringLiteral("L") : QString());
     if (rule.monthDay > 0)
         parts << QStringLiteral("BYMONTHDAY=%1").arg(rule.monthDay);
-    if (rule.skipBackward)
+    // OMIT is what no SKIP says, and how the programs that write it leave it.
+    if (rule.skip == Recurrence::Skip::Backward)
         parts << QStringLiteral("SKIP=BACKWARD");
+    else if (rule.skip == Recurrence::Skip::Forward)
+        parts << QStringLiteral("SKIP=FORWARD");
     return parts.join(QLatin1Char(';'));
 }
 
@@ -407,6 +427,9 @@ QString Event::extraValue(const QByteArray &name) const
     return {};
 }
 
+// The zones of a file are read again with each of its events: a real file's are a few KB.
+constexpr qsizetype kMaxZoneBytes = 1024 * 1024;
+
 Calendar parse(const QByteArray &bytes)
 {
     quietLibrary();
@@ -425,17 +448,25 @@ Calendar parse(const QByteArray &bytes)
     int depth = 0;
     bool tooDeep = false;
     bool sawCalendar = false;
+    QByteArray eventText;
+    int zoneDepth = 0; // inside a VTIMEZONE (with its STANDARD and DAYLIGHT parts)
     // The event libical gave back, or none for one left unread (the parser frees what it
     // holds of that one).
     const auto finishEvent = [&](Component event) {
         Event e;
         if (event && readEvent(event.get(), e)) {
+            e.text = std::move(eventText);
             if (int(calendar.events.size()) < kMaxEvents)
                 calendar.events.push_back(std::move(e));
+            else
+                ++calendar.dropped;
+        } else if (event && startsBeforeYearOne(event.get())) {
+            ++calendar.beforeYearOne;
         } else {
             ++calendar.skipped;
         }
         eventParser.reset();
+        eventText.clear();
         depth = 0;
         tooDeep = false;
     };
@@ -448,6 +479,16 @@ Calendar parse(const QByteArray &bytes)
         if (depth == 0) {
             if (boundary == Boundary::Begin && component == "VCALENDAR")
                 sawCalendar = true;
+            if (zoneDepth > 0 || (boundary == Boundary::Begin && component == "VTIMEZONE")) {
+                // Kept as text, bounded like the file: the zones are few and small.
+                if (boundary == Boundary::Begin)
+                    ++zoneDepth;
+                if (boundary == Boundary::End)
+                    --zoneDepth;
+                if (zoneDepth <= kMaxDepth && calendar.timezones.size() < kMaxZoneBytes)
+                    calendar.timezones += line + "\r\n";
+                continue;
+            }
             if (boundary != Boundary::Begin || component != "VEVENT")
                 continue;
             eventParser.reset(icalparser_new());
@@ -464,6 +505,7 @@ Calendar parse(const QByteArray &bytes)
                 finishEvent(nullptr);
             continue;
         }
+        eventText += line + "\r\n";
         line = keepingBlanks(line);
         if (icalcomponent *done = icalparser_add_line(eventParser.get(), line.data()))
             finishEvent(Component(done));

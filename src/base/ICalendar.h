@@ -29,7 +29,9 @@ struct Recurrence {
     int month = 0; // BYMONTH, 0 when not given
     bool leapMonth = false;
     int monthDay = 0; // BYMONTHDAY, 0 when not given
-    bool skipBackward = false;
+    // SKIP: what a year without the day does. Absent, it is OMIT (no day that year).
+    enum class Skip { Omit, Backward, Forward };
+    Skip skip = Skip::Omit;
     friend bool operator==(const Recurrence &, const Recurrence &) = default;
 };
 
@@ -62,6 +64,13 @@ struct Event {
     bool transparent = false;
     // Other X- properties: name (upper case) and value.
     QList<QPair<QByteArray, QString>> extra;
+    // STATUS:CANCELLED
+    bool cancelled = false;
+    // RECURRENCE-ID: a changed instance of another event of the same UID.
+    bool changedInstance = false;
+    // The VEVENT's own lines as read (unfolded), for a reader that needs more than the fields
+    // above: times in their zones, RDATEs, EXDATEs. Empty in an event made here.
+    QByteArray text;
 
     QString extraValue(const QByteArray &name) const;
 };
@@ -78,7 +87,11 @@ std::optional<Recurrence> recurrenceFromText(const QString &text);
 struct Calendar {
     bool ok = false; // false: the bytes are not an iCalendar file
     std::vector<Event> events;
-    int skipped = 0; // events without a readable start date
+    int skipped = 0;       // events without a readable start date
+    int dropped = 0;       // readable events past kMaxEvents, not kept
+    int beforeYearOne = 0; // events dated in year 0 (no QDate), not kept, not in skipped
+    // The file's VTIMEZONE components, as read (unfolded lines).
+    QByteArray timezones;
 };
 
 // Reads the VEVENTs of a VCALENDAR (UTF-8), one event at a time, so memory follows the

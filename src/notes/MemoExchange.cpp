@@ -5,6 +5,7 @@
 #include "base/Gbk.h"
 #include "base/ICalendar.h"
 #include "notes/MemoDocument.h"
+#include "notes/OtherEvents.h"
 #include "notes/YearlyCalendar.h"
 #include "notes/uDM.h"
 
@@ -16,6 +17,8 @@
 #include <QStringDecoder>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include <QHash>
 
 #include <map>
 
@@ -78,6 +81,14 @@ struct Incoming {
     std::map<QDate, QStringList> texts;
     std::vector<yearly::YearlyDay> yearly;
     int recurring = 0; // repeating otherwise than every year
+    int bounded = 0;   // every year, but only so many times or until a date
+    int everyFewYears = 0;
+    int otherScale = 0;    // a calendar scale other than the Gregorian and the Chinese
+    int cancelled = 0;     // cancelled events
+    int yearlyChanged = 0; // changed instances of an event that became a yearly day
+    int outOfRange = 0;    // events before year 1 or after 2100
+    int dropped = 0;       // events past ical::kMaxEvents
+    bool gb18030 = false;  // the file was not UTF-8 and was read as GB18030
     int skipped = 0;
     int notRegular = 0; // in a folder: links, pipes, devices
     int unreadable = 0; // in a folder: files that could not be read
@@ -116,6 +127,58 @@ QString eventText(const ical::Event &event)
     return summary + QLatin1Char('\n') + description;
 }
 
+// Why a repeating event that is no yearly day was left out.
+void countRepeating(Incoming &in, const ical::Recurrence &rule)
+{
+    const bool ourScale = rule.scale.isEmpty() || rule.scale == QLatin1String("GREGORIAN") ||
+                          rule.scale == QLatin1String("CHINESE");
+    if (!ourScale)
+        ++in.otherScale;
+    else if (!rule.yearly || rule.otherParts)
+        ++in.recurring;
+    else if (rule.bounded)
+        ++in.bounded;
+    else
+        ++in.everyFewYears;
+}
+
+// The dates an event (with its changed instances) covers on the user's own calendar: times
+// through their zones into the machine's, every day of a long event, its RDATEs, less what is
+// cancelled. Each date gets the text of the event or instance that lies there.
+void addDated(Incoming &in, const ical::Calendar &calendar, const std::vector<int> &parts)
+{
+    QByteArray object = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + calendar.timezones;
+    for (int i : parts)
+        object += calendar.events[size_t(i)].text;
+    object += "END:VCALENDAR\r\n";
+    const ical::Event &first = calendar.events[size_t(parts.front())];
+    const std::vector<otherevents::Occurrence> occurrences =
+        otherevents::EventObject(object).occurrencesBetween(kFirstDate, kLastDate);
+    if (occurrences.empty()) {
+        if (first.start < kFirstDate.addDays(1) || first.start > kLastDate.addDays(-1))
+            ++in.outOfRange;
+        else
+            ++in.skipped;
+        return;
+    }
+    std::vector<QString> texts;
+    for (int i : parts)
+        texts.push_back(eventText(calendar.events[size_t(i)]));
+    std::vector<bool> counted(parts.size());
+    for (const otherevents::Occurrence &o : occurrences) {
+        const size_t source = size_t(o.source);
+        if (source >= parts.size())
+            continue;
+        if (texts[source].trimmed().isEmpty()) {
+            if (!counted[source])
+                ++in.skipped;
+            counted[source] = true;
+            continue;
+        }
+        add(in, o.date, texts[source]);
+    }
+}
+
 bool readCalendar(const QString &path, Incoming &in, QString *message)
 {
     const fileio::ReadResult file = fileio::readRegular(path, kMaxCalendarBytes);
@@ -123,23 +186,69 @@ bool readCalendar(const QString &path, Incoming &in, QString *message)
         *message = readFailure(path, file) + QStringLiteral("没有导入任何记事。");
         return false;
     }
-    const ical::Calendar calendar = ical::parse(file.bytes);
+    QByteArray bytes = file.bytes;
+    // Windows programs in China write GB18030 (GBK); iCalendar itself is UTF-8.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    [[maybe_unused]] const QString asText = utf8.decode(bytes); // decoded to see errors
+    if (utf8.hasError()) {
+        bytes = gbk::decode(bytes).toUtf8();
+        in.gb18030 = true;
+    }
+    const ical::Calendar calendar = ical::parse(bytes);
     if (!calendar.ok) {
         *message = QStringLiteral("“%1”不是 iCalendar 日历文件（.ics），没有导入任何记事。")
                        .arg(QFileInfo(path).fileName());
         return false;
     }
     in.skipped += calendar.skipped;
-    for (const ical::Event &event : calendar.events) {
+    in.dropped = calendar.dropped;
+    in.outOfRange += calendar.beforeYearOne;
+
+    // An event and its changed instances, by UID; the first event without RECURRENCE-ID is
+    // the series.
+    QHash<QString, int> series;
+    QHash<QString, std::vector<int>> changed;
+    for (int i = 0; i < int(calendar.events.size()); ++i) {
+        const ical::Event &event = calendar.events[size_t(i)];
+        if (event.changedInstance)
+            changed[event.uid].push_back(i);
+        else if (!series.contains(event.uid))
+            series.insert(event.uid, i);
+    }
+    for (int i = 0; i < int(calendar.events.size()); ++i) {
+        const ical::Event &event = calendar.events[size_t(i)];
+        const int master = series.value(event.uid, -1);
+        if (event.changedInstance) {
+            // With its series, or on its own when the file has no series of that UID.
+            if (master >= 0) {
+                const ical::Event &m = calendar.events[size_t(master)];
+                if (m.rule && !m.cancelled && yearly::dayOf(m))
+                    ++in.yearlyChanged;
+                continue;
+            }
+            if (event.cancelled)
+                ++in.cancelled;
+            else
+                addDated(in, calendar, {i});
+            continue;
+        }
+        if (event.cancelled) {
+            ++in.cancelled;
+            continue;
+        }
         // A repeating event belongs to no one date: as a memo it would say it happens once.
         if (event.rule) {
             if (const auto day = yearly::dayOf(event))
                 in.yearly.push_back(*day);
             else
-                ++in.recurring;
+                countRepeating(in, *event.rule);
             continue;
         }
-        add(in, event.start, eventText(event));
+        std::vector<int> parts{i};
+        if (master == i)
+            for (int c : changed.value(event.uid))
+                parts.push_back(c);
+        addDated(in, calendar, parts);
     }
     return true;
 }
@@ -480,15 +589,36 @@ Outcome importMemos(TDM &dm, const QString &path)
         parts << QStringLiteral("更新了 %1 个每年的日子").arg(outcome.yearlyUpdated);
     if (outcome.yearlyPresent > 0)
         parts << QStringLiteral("%1 个每年的日子已经有了，没有重复导入").arg(outcome.yearlyPresent);
+    if (in.dropped > 0)
+        parts << QStringLiteral("文件里的日程超过 %1 万个，最后 %2 个没有导入")
+                     .arg(ical::kMaxEvents / 10000)
+                     .arg(in.dropped);
     if (outcome.recurring > 0)
         parts
             << QStringLiteral("%1 个按周、按月等重复的日程无法导入，已跳过").arg(outcome.recurring);
+    if (in.bounded > 0)
+        parts << QStringLiteral("%1 个只重复几次或到某天为止的每年日程无法导入，已跳过")
+                     .arg(in.bounded);
+    if (in.everyFewYears > 0)
+        parts << QStringLiteral("%1 个每隔几年重复的日程无法导入，已跳过").arg(in.everyFewYears);
+    if (in.otherScale > 0)
+        parts << QStringLiteral("%1 个按其他历法重复的日程无法导入，已跳过").arg(in.otherScale);
+    if (in.yearlyChanged > 0)
+        parts << QStringLiteral("%1 个每年的日子里单独改动的某一次没有导入，仍按每年的日期")
+                     .arg(in.yearlyChanged);
+    if (in.cancelled > 0)
+        parts << QStringLiteral("%1 个已取消的日程没有导入").arg(in.cancelled);
+    if (in.outOfRange > 0)
+        parts << QStringLiteral("%1 个日程在公元 1 年至 2100 年之外，超出日历的范围，已跳过")
+                     .arg(in.outOfRange);
     if (outcome.skipped > 0)
         parts << QStringLiteral("%1 项没有日期或内容，已跳过").arg(outcome.skipped);
     if (in.notRegular > 0)
         parts << QStringLiteral("%1 个是链接或特殊文件，没有读取").arg(in.notRegular);
     if (in.unreadable > 0)
         parts << QStringLiteral("%1 个文件无法读取，已跳过").arg(in.unreadable);
+    if (in.gb18030)
+        parts << QStringLiteral("文件不是 UTF-8 编码，已按 GB18030（GBK）读取");
     outcome.message = parts.join(QStringLiteral("；")) + QStringLiteral("。");
     outcome.ok = true;
     return outcome;

@@ -157,11 +157,13 @@ struct Exclusions {
 
 struct Texts {
     QString summary, location, description;
+    int source = 0;
 };
 
-Texts textsOf(icalcomponent *event)
+Texts textsOf(icalcomponent *event, int source)
 {
     Texts texts;
+    texts.source = source;
     texts.summary = lineText(icalcomponent_get_summary(event));
     if (texts.summary.isEmpty())
         texts.summary = QStringLiteral("（无标题）");
@@ -227,6 +229,7 @@ void place(const icaltimetype &start, qint64 length, const Texts &texts, const R
         o.location = texts.location;
         o.description = texts.description;
         o.line = lineOf(o);
+        o.source = texts.source;
         out->push_back(std::move(o));
     };
     if (start.is_date) {
@@ -255,7 +258,7 @@ void place(const icaltimetype &start, qint64 length, const Texts &texts, const R
 }
 
 // One series: the master event, its rule and dates, less its EXDATEs and moved instances.
-void expandSeries(icalcomponent *master, icalcomponent *root, const Exclusions &moved,
+void expandSeries(icalcomponent *master, int source, icalcomponent *root, const Exclusions &moved,
                   const Range &range, std::vector<Occurrence> *out)
 {
     const icaltimetype start =
@@ -263,7 +266,7 @@ void expandSeries(icalcomponent *master, icalcomponent *root, const Exclusions &
     if (!usable(start))
         return;
     const qint64 length = lengthOf(master, root, start, start.is_date ? 1 : 0);
-    const Texts texts = textsOf(master);
+    const Texts texts = textsOf(master, source);
     const icaltimezone *zone = start.zone;
 
     Exclusions excluded = moved;
@@ -417,7 +420,8 @@ std::vector<Occurrence> EventObject::occurrencesBetween(const QDate &first, cons
             masters.insert(uidOf(event), event);
     }
 
-    for (icalcomponent *event : events) {
+    for (size_t index = 0; index < events.size(); ++index) {
+        icalcomponent *event = events[index];
         if (int(out.size()) >= range.limit)
             break;
         const bool isOverride =
@@ -434,7 +438,7 @@ std::vector<Occurrence> EventObject::occurrencesBetween(const QDate &first, cons
                 moved.add(
                     timeOf(icalcomponent_get_first_property(o, ICAL_RECURRENCEID_PROPERTY), root),
                     start.zone);
-            expandSeries(event, root, moved, range, &out);
+            expandSeries(event, int(index), root, moved, range, &out);
             continue;
         }
         // A moved instance stands on its own; one of a cancelled series goes with it.
@@ -454,7 +458,8 @@ std::vector<Occurrence> EventObject::occurrencesBetween(const QDate &first, cons
             if (usable(masterStart) && masterStart.is_date == start.is_date)
                 fallback = lengthOf(master, root, masterStart, fallback);
         }
-        place(start, lengthOf(event, root, start, fallback), textsOf(event), range, &out);
+        place(start, lengthOf(event, root, start, fallback), textsOf(event, int(index)), range,
+              &out);
     }
     if (int(out.size()) > range.limit)
         out.resize(size_t(range.limit));

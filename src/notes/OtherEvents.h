@@ -24,6 +24,8 @@ struct Occurrence {
     // One short line: "10:00 看牙医（人民医院口腔科）", "至01:00 夜班" on the day a timed
     // event ends, the summary alone on a day it covers wholly.
     QString line;
+    // Which VEVENT of the object it comes from, counted from 0 in the object's order.
+    int source = 0;
 
     bool operator==(const Occurrence &) const = default;
 };

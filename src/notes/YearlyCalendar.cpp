@@ -34,6 +34,32 @@ void setReminder(YearlyDay &day, const ical::Alarm &alarm)
         offered != std::end(kReminderDays) ? *offered : std::end(kReminderDays)[-1];
 }
 
+ical::Recurrence::Skip skipOf(YearlyDay::Skip skip)
+{
+    switch (skip) {
+    case YearlyDay::Skip::Omit:
+        return ical::Recurrence::Skip::Omit;
+    case YearlyDay::Skip::Forward:
+        return ical::Recurrence::Skip::Forward;
+    case YearlyDay::Skip::Backward:
+        break;
+    }
+    return ical::Recurrence::Skip::Backward;
+}
+
+YearlyDay::Skip skipOf(ical::Recurrence::Skip skip)
+{
+    switch (skip) {
+    case ical::Recurrence::Skip::Omit:
+        return YearlyDay::Skip::Omit;
+    case ical::Recurrence::Skip::Forward:
+        return YearlyDay::Skip::Forward;
+    case ical::Recurrence::Skip::Backward:
+        break;
+    }
+    return YearlyDay::Skip::Backward;
+}
+
 bool sameDate(const YearlyDay &a, const YearlyDay &b)
 {
     return a.name == b.name && a.lunar == b.lunar && a.month == b.month && a.day == b.day &&
@@ -59,7 +85,19 @@ ical::Event eventOf(const YearlyDay &day, int thisYear)
     if (day.firstYear >= kFirstExchangeYear)
         first = occurrenceIn(day, day.firstYear);
     if (!first) {
-        first = occurrenceIn(day, std::clamp(thisYear, kFirstExchangeYear, kLastYear));
+        // A day its rule leaves out of some years: the nearest year from this one that has it;
+        // for one no year of the calendar has, the day the year would have (the rule itself
+        // still says it is left out).
+        const int from = std::clamp(thisYear, kFirstExchangeYear, kLastYear);
+        for (int year = from; !first && year <= kLastYear; ++year)
+            first = occurrenceIn(day, year);
+        for (int year = from - 1; !first && year >= kFirstExchangeYear; --year)
+            first = occurrenceIn(day, year);
+        if (!first) {
+            YearlyDay moved = day;
+            moved.skip = YearlyDay::Skip::Backward;
+            first = occurrenceIn(moved, from);
+        }
         event.extra.append({kFirstYearProperty, QString::number(day.firstYear)});
     }
     if (first) {
@@ -74,12 +112,12 @@ ical::Event eventOf(const YearlyDay &day, int thisYear)
     if (day.lunar) {
         rule.scale = QStringLiteral("CHINESE");
         rule.leapMonth = day.leap;
-        rule.skipBackward = true;
+        rule.skip = skipOf(day.skip);
     } else if (day.month == 2 && day.day == 29) {
         // Our 2-29 falls on 2-28 in common years. RFC 5545 alone would leave those years out;
         // RFC 7529 says it, and a program that knows only RFC 5545 still shows the leap years.
         rule.scale = QStringLiteral("GREGORIAN");
-        rule.skipBackward = true;
+        rule.skip = skipOf(day.skip);
     }
     event.rule = rule;
 
@@ -120,6 +158,10 @@ std::optional<YearlyDay> dayOf(const ical::Event &event)
     }
     if (rule.monthDay > 0)
         day.day = rule.monthDay;
+    // The rule matters only for a day some years lack; any other keeps ours, so that the day
+    // reads back as it was written.
+    if (day.lunar || (day.month == 2 && day.day == 29))
+        day.skip = skipOf(rule.skip);
 
     bool known = false;
     const int firstYear = event.extraValue(kFirstYearProperty).trimmed().toInt(&known);

@@ -83,24 +83,45 @@ std::optional<Occurrence> occurrenceIn(const YearlyDay &day, int year)
 {
     if (!isValid(day) || year < kFirstYear || year > kLastYear)
         return std::nullopt;
+    using Skip = YearlyDay::Skip;
     int y = 0, m = 0, d = 0;
+    // A day the month does not have: the month's last day (BACKWARD) or the day after it.
+    int daysAfter = 0;
     if (day.lunar) {
-        // SKIP=BACKWARD: the leap month only in a year that has it, else its ordinary month; a
-        // day the month does not have falls on the month's last day.
-        const bool leap = day.leap && cal::LeapMonthOf(year) == day.month;
-        bool found = cal::LunarToGregorian(year, day.month, day.day, leap, y, m, d);
-        if (!found && day.day == kLunarMonthDays)
-            found = cal::LunarToGregorian(year, day.month, kLunarMonthDays - 1, leap, y, m, d);
+        // The leap month only in a year that has it; else BACKWARD takes the ordinary month of
+        // that number, FORWARD the month after it.
+        const bool hasLeap = cal::LeapMonthOf(year) == day.month;
+        if (day.leap && !hasLeap && day.skip == Skip::Omit)
+            return std::nullopt;
+        int lunarYear = year;
+        int month = day.month;
+        if (day.leap && !hasLeap && day.skip == Skip::Forward && ++month > 12) {
+            month = 1;
+            ++lunarYear;
+        }
+        const bool leap = day.leap && hasLeap;
+        bool found = cal::LunarToGregorian(lunarYear, month, day.day, leap, y, m, d);
+        if (!found && day.day == kLunarMonthDays && day.skip != Skip::Omit) {
+            found = cal::LunarToGregorian(lunarYear, month, kLunarMonthDays - 1, leap, y, m, d);
+            daysAfter = day.skip == Skip::Forward ? 1 : 0;
+        }
         if (!found)
             return std::nullopt;
     } else {
         y = year;
         m = day.month;
-        d = std::min(day.day, gregorianDaysIn(year, day.month));
+        d = day.day;
+        if (d > gregorianDaysIn(year, day.month)) {
+            if (day.skip == Skip::Omit)
+                return std::nullopt;
+            d = gregorianDaysIn(year, day.month);
+            daysAfter = day.skip == Skip::Forward ? 1 : 0;
+        }
     }
-    const QDate date = dateOf(y, m, d);
+    QDate date = dateOf(y, m, d);
     if (!date.isValid())
         return std::nullopt;
+    date = date.addDays(daysAfter);
     return Occurrence{date, year};
 }
 
@@ -127,7 +148,9 @@ std::optional<Occurrence> nextOccurrence(const YearlyDay &day, const QDate &from
     int y = 0, m = 0, d = 0;
     if (!labelsOf(from, y, m, d))
         return std::nullopt;
-    for (int year = day.lunar ? y - 1 : y; year <= std::min(y + 1, kLastYear); ++year) {
+    // A day its rule leaves out of some years (OMIT) may be years away.
+    const int lastYear = day.skip == YearlyDay::Skip::Omit ? kLastYear : std::min(y + 1, kLastYear);
+    for (int year = day.lunar ? y - 1 : y; year <= lastYear; ++year) {
         if (year == 0)
             continue;
         const auto occurrence = occurrenceIn(day, year);

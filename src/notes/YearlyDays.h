@@ -2,10 +2,11 @@
 
 // Days that come back every year (birthdays, anniversaries, days of remembrance), by the lunar
 // or by the Gregorian calendar, and where each falls in a given year. The rules are those of
-// RFC 7529 with SKIP=BACKWARD: a day of a leap month falls, in years without that leap month,
-// on the same day of the ordinary month of that number; a 三十 falls on the last day (廿九) of a
-// short month; a Gregorian 2-29 falls on 2-28 in common years. The days come from the engine,
-// so they are right for every year it covers.
+// RFC 7529, SKIP=BACKWARD unless the day came from another calendar with another one: a day of
+// a leap month falls, in years without that leap month, on the same day of the ordinary month
+// of that number; a 三十 falls on the last day (廿九) of a short month; a Gregorian 2-29 falls
+// on 2-28 in common years. The days come from the engine, so they are right for every year it
+// covers.
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -39,6 +40,10 @@ struct YearlyDay {
     int remindMinutes = kDefaultRemindMinutes;
     // The iCalendar UID it was imported with or exported as, so that an exchange finds it again.
     QString uid;
+    // A year without the day (no such leap month, no 三十, no 2-29): BACKWARD the day before,
+    // FORWARD the day after, OMIT none. Another calendar's rule is kept as it wrote it.
+    enum class Skip { Backward = 0, Omit = 1, Forward = 2 };
+    Skip skip = Skip::Backward;
 
     bool hasReminder() const { return remindDaysBefore != kNoReminder; }
     friend bool operator==(const YearlyDay &, const YearlyDay &) = default;

@@ -35,7 +35,7 @@ constexpr const char *kYearlySchema =
     " lunar INTEGER NOT NULL, month INTEGER NOT NULL, day INTEGER NOT NULL,"
     " leap INTEGER NOT NULL DEFAULT 0, firstYear INTEGER NOT NULL DEFAULT 0,"
     " remindDays INTEGER NOT NULL DEFAULT -1, remindMinutes INTEGER NOT NULL DEFAULT 540,"
-    " uid TEXT);"
+    " uid TEXT, skip INTEGER NOT NULL DEFAULT 0);"
     "CREATE TABLE IF NOT EXISTS ReminderShown(yearlyDay INTEGER NOT NULL,"
     " occurrence TEXT NOT NULL, PRIMARY KEY(yearlyDay, occurrence));";
 constexpr const char *kSelectFirst =
@@ -136,8 +136,15 @@ bool TDM::addYearlyTables(QString *error)
                           error);
     if (!s || sqlite3_step(s.get()) != SQLITE_ROW)
         return false;
-    if (sqlite3_column_int(s.get(), 0) == 2)
-        return true;
+    if (sqlite3_column_int(s.get(), 0) == 2) {
+        s.reset();
+        // The skip rule came later: added once, with the rule every older row meant. Older
+        // versions name their columns, so they still read and write the file.
+        if (hasColumn(m_db, "YearlyDay", "skip"))
+            return true;
+        return exec(m_db, "ALTER TABLE YearlyDay ADD COLUMN skip INTEGER NOT NULL DEFAULT 0",
+                    error);
+    }
     s.reset();
     return exec(m_db, kYearlySchema, error);
 }
@@ -528,10 +535,15 @@ bool TDM::loadYearlyDays(std::vector<yearly::YearlyDay> *days, QString *error)
     }
     if (!hasTable(m_db, "YearlyDay"))
         return true;
-    Statement s = prepare(m_db,
-                          "SELECT id, name, lunar, month, day, leap, firstYear, remindDays, "
-                          "remindMinutes, uid FROM YearlyDay ORDER BY id",
-                          error);
+    // A file that could not be given the skip column (read-only) still shows its days.
+    const bool withSkip = hasColumn(m_db, "YearlyDay", "skip");
+    Statement s =
+        prepare(m_db,
+                withSkip ? "SELECT id, name, lunar, month, day, leap, firstYear, "
+                           "remindDays, remindMinutes, uid, skip FROM YearlyDay ORDER BY id"
+                         : "SELECT id, name, lunar, month, day, leap, firstYear, "
+                           "remindDays, remindMinutes, uid FROM YearlyDay ORDER BY id",
+                error);
     if (!s)
         return false;
     int rc;
@@ -547,6 +559,12 @@ bool TDM::loadYearlyDays(std::vector<yearly::YearlyDay> *days, QString *error)
         day.remindDaysBefore = sqlite3_column_int(s.get(), 7);
         day.remindMinutes = sqlite3_column_int(s.get(), 8);
         day.uid = columnText(s.get(), 9);
+        if (withSkip) {
+            const int skip = sqlite3_column_int(s.get(), 10);
+            if (skip == int(yearly::YearlyDay::Skip::Omit) ||
+                skip == int(yearly::YearlyDay::Skip::Forward))
+                day.skip = yearly::YearlyDay::Skip(skip);
+        }
         // A row another program wrote wrongly is left out, never shown as a wrong day.
         if (yearly::isValid(day))
             days->push_back(std::move(day));
@@ -569,14 +587,28 @@ bool TDM::saveYearlyDay(yearly::YearlyDay *day, QString *error)
             *error = QStringLiteral("not a valid yearly day");
         return false;
     }
-    Statement s = prepareOpen(
-        m_db,
+    // Without the skip column (a read-only file never gets one) only the default can be kept.
+    const bool withSkip = hasColumn(m_db, "YearlyDay", "skip");
+    if (day->skip != yearly::YearlyDay::Skip::Backward && !withSkip) {
+        if (error)
+            *error = QStringLiteral("the notes file has no room for the skip rule");
+        return false;
+    }
+    const char *sql =
         day->id == 0
-            ? "INSERT INTO YearlyDay(name, lunar, month, day, leap, firstYear, remindDays, "
-              "remindMinutes, uid) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"
-            : "UPDATE YearlyDay SET name = ?1, lunar = ?2, month = ?3, day = ?4, leap = ?5, "
-              "firstYear = ?6, remindDays = ?7, remindMinutes = ?8, uid = ?9 WHERE id = ?10",
-        error);
+            ? (withSkip
+                   ? "INSERT INTO YearlyDay(name, lunar, month, day, leap, firstYear, "
+                     "remindDays, remindMinutes, uid, skip) "
+                     "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?11)"
+                   : "INSERT INTO YearlyDay(name, lunar, month, day, leap, firstYear, "
+                     "remindDays, remindMinutes, uid) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)")
+            : (withSkip ? "UPDATE YearlyDay SET name = ?1, lunar = ?2, month = ?3, day = ?4, "
+                          "leap = ?5, firstYear = ?6, remindDays = ?7, remindMinutes = ?8, "
+                          "uid = ?9, skip = ?11 WHERE id = ?10"
+                        : "UPDATE YearlyDay SET name = ?1, lunar = ?2, month = ?3, day = ?4, "
+                          "leap = ?5, firstYear = ?6, remindDays = ?7, remindMinutes = ?8, "
+                          "uid = ?9 WHERE id = ?10");
+    Statement s = prepareOpen(m_db, sql, error);
     if (!s)
         return false;
     bindKey(s.get(), 1, day->name);
@@ -593,6 +625,8 @@ bool TDM::saveYearlyDay(yearly::YearlyDay *day, QString *error)
         bindKey(s.get(), 9, day->uid);
     if (day->id != 0)
         sqlite3_bind_int64(s.get(), 10, day->id);
+    if (withSkip)
+        sqlite3_bind_int(s.get(), 11, int(day->skip));
     if (!stepDone(m_db, s.get(), error))
         return false;
     if (day->id == 0) {

@@ -84,6 +84,16 @@ inline bool hasTable(sqlite3 *db, const char *name)
     return sqlite3_step(s.get()) == SQLITE_ROW;
 }
 
+inline bool hasColumn(sqlite3 *db, const char *table, const char *column)
+{
+    Statement s = prepare(db, "SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2", nullptr);
+    if (!s)
+        return false;
+    sqlite3_bind_text(s.get(), 1, table, -1, SQLITE_STATIC);
+    sqlite3_bind_text(s.get(), 2, column, -1, SQLITE_STATIC);
+    return sqlite3_step(s.get()) == SQLITE_ROW;
+}
+
 inline bool stepDone(sqlite3 *db, sqlite3_stmt *s, QString *error)
 {
     if (sqlite3_step(s) == SQLITE_DONE)

@@ -96,8 +96,9 @@ def alarm(e):
 yearly = {str(e["summary"]): e for e in cal.walk("VEVENT") if "rrule" in e or e.errors}
 assert set(yearly) == {"妈妈生日", "小宝生日", "结婚纪念日"}, sorted(yearly)
 mama, baby, wedding = yearly["妈妈生日"], yearly["小宝生日"], yearly["结婚纪念日"]
+# Each rule goes out as it came in: Apple's without SKIP (OMIT), the other with BACKWARD.
 assert rule(mama) == {"RSCALE": ["CHINESE"], "FREQ": ["YEARLY"], "BYMONTH": ["3"],
-                      "BYMONTHDAY": ["8"], "SKIP": ["BACKWARD"]}, rule(mama)
+                      "BYMONTHDAY": ["8"]}, rule(mama)
 assert mama.decoded("dtstart").year == 1966, mama.decoded("dtstart")
 assert alarm(mama) == ("DISPLAY", datetime.timedelta(days=-3, hours=9)), alarm(mama)
 assert rule(baby) == {"RSCALE": ["CHINESE"], "FREQ": ["YEARLY"], "BYMONTH": ["4L"],

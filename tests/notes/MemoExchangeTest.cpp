@@ -15,6 +15,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <ctime>
+
 using namespace tevuna;
 
 namespace tevuna::exchange {
@@ -199,7 +201,200 @@ TEST_F(MemoExchange, EventsOfOtherCalendarsBecomeTheirDaysText)
     const exchange::Outcome in = exchange::importMemos(dm, home.path(QStringLiteral("other.ics")));
     ASSERT_TRUE(in.ok);
     EXPECT_EQ(textOf(QDate(2026, 12, 12)), QStringLiteral("周会\n三楼会议室, 带电脑\n交房租"));
-    EXPECT_EQ(in.skipped, 2);
+    EXPECT_EQ(in.skipped, 1);
+    EXPECT_TRUE(in.message.contains(QStringLiteral("1 个日程在公元 1 年至 2100 年之外")))
+        << in.message.toStdString();
+}
+
+// The machine's time zone for one scope.
+class TimeZone
+{
+public:
+    explicit TimeZone(const char *zone)
+        : m_old(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~TimeZone()
+    {
+        if (m_had)
+            qputenv("TZ", m_old);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    QByteArray m_old;
+    bool m_had;
+};
+
+QByteArray calendarOf(const QByteArray &body)
+{
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\n" + body + "END:VCALENDAR\r\n";
+}
+
+// Windows names for zones, with the zone's own rules, as Windows programs write them.
+const QByteArray kPacificZone =
+    "BEGIN:VTIMEZONE\r\nTZID:Pacific Standard Time\r\n"
+    "BEGIN:STANDARD\r\nDTSTART:16010101T020000\r\nTZOFFSETFROM:-0700\r\nTZOFFSETTO:-0800\r\n"
+    "RRULE:FREQ=YEARLY;INTERVAL=1;BYDAY=1SU;BYMONTH=11\r\nEND:STANDARD\r\n"
+    "BEGIN:DAYLIGHT\r\nDTSTART:16010101T020000\r\nTZOFFSETFROM:-0800\r\nTZOFFSETTO:-0700\r\n"
+    "RRULE:FREQ=YEARLY;INTERVAL=1;BYDAY=2SU;BYMONTH=3\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
+const QByteArray kChinaZone =
+    "BEGIN:VTIMEZONE\r\nTZID:China Standard Time\r\n"
+    "BEGIN:STANDARD\r\nDTSTART:16010101T000000\r\nTZOFFSETFROM:+0800\r\nTZOFFSETTO:+0800\r\n"
+    "END:STANDARD\r\nEND:VTIMEZONE\r\n";
+
+QByteArray event(const QByteArray &lines)
+{
+    return "BEGIN:VEVENT\r\n" + lines + "END:VEVENT\r\n";
+}
+
+TEST_F(MemoExchange, EventsOfOtherProgramsLandOnTheUsersOwnDays)
+{
+    using Memos = std::vector<exchange::DatedText>;
+    const auto d = [](int y, int m, int day) { return QDate(y, m, day); };
+    const struct {
+        const char *name;
+        QByteArray file;
+        Memos shanghai;
+        Memos losAngeles;
+        const char *message; // a part of the summary
+    } cases[] = {
+        {"Google, times in UTC",
+         calendarOf(event("UID:g1@google.com\r\nDTSTART:20240310T233000Z\r\n"
+                          "DTEND:20240311T003000Z\r\nSUMMARY:晨跑\r\n")),
+         {{d(2024, 3, 11), "晨跑"}},
+         {{d(2024, 3, 10), "晨跑"}},
+         "导入了 1 天的记事"},
+        {"Outlook, Windows zone names",
+         calendarOf(kPacificZone + kChinaZone +
+                    event("UID:o1\r\nDTSTART;TZID=\"Pacific Standard Time\":20240312T100000\r\n"
+                          "DTEND;TZID=\"Pacific Standard Time\":20240312T110000\r\n"
+                          "SUMMARY:Weekly sync\r\n") +
+                    event("UID:o2\r\nDTSTART;TZID=China Standard Time:20240312T073000\r\n"
+                          "DTEND;TZID=China Standard Time:20240312T080000\r\nSUMMARY:早会\r\n")),
+         {{d(2024, 3, 12), "早会"}, {d(2024, 3, 13), "Weekly sync"}},
+         {{d(2024, 3, 11), "早会"}, {d(2024, 3, 12), "Weekly sync"}},
+         "导入了 2 天的记事"},
+        {"Thunderbird, UTC, a zone without VTIMEZONE, five whole days",
+         calendarOf(event("UID:t1\r\nDTSTART:20240331T230000Z\r\nDTEND:20240401T000000Z\r\n"
+                          "SUMMARY:复活节\r\n") +
+                    event("UID:t2\r\nDTSTART;TZID=Europe/Berlin:20240601T010000\r\n"
+                          "SUMMARY:Flug\r\n") +
+                    event("UID:t3\r\nDTSTART;VALUE=DATE:20240501\r\n"
+                          "DTEND;VALUE=DATE:20240506\r\nSUMMARY:劳动节假期\r\n")),
+         {{d(2024, 4, 1), "复活节"},
+          {d(2024, 5, 1), "劳动节假期"},
+          {d(2024, 5, 2), "劳动节假期"},
+          {d(2024, 5, 3), "劳动节假期"},
+          {d(2024, 5, 4), "劳动节假期"},
+          {d(2024, 5, 5), "劳动节假期"},
+          {d(2024, 6, 1), "Flug"}},
+         {{d(2024, 3, 31), "复活节"},
+          {d(2024, 5, 1), "劳动节假期"},
+          {d(2024, 5, 2), "劳动节假期"},
+          {d(2024, 5, 3), "劳动节假期"},
+          {d(2024, 5, 4), "劳动节假期"},
+          {d(2024, 5, 5), "劳动节假期"},
+          {d(2024, 5, 31), "Flug"}},
+         "导入了 7 天的记事"},
+        {"Apple lunar birthday with one instance moved",
+         calendarOf(event("UID:a1\r\nDTSTART;VALUE=DATE:20240416\r\n"
+                          "RRULE:RSCALE=CHINESE;FREQ=YEARLY;BYMONTH=3;BYMONTHDAY=8\r\n"
+                          "SUMMARY:奶奶生日\r\n") +
+                    event("UID:a1\r\nRECURRENCE-ID;VALUE=DATE:20250405\r\n"
+                          "DTSTART;VALUE=DATE:20250406\r\nSUMMARY:奶奶生日\r\n")),
+         {},
+         {},
+         "1 个每年的日子里单独改动的某一次没有导入"},
+        {"RDATEs, cancelled events and instances, overrides",
+         calendarOf(event("UID:r1\r\nDTSTART;VALUE=DATE:20240610\r\n"
+                          "RDATE;VALUE=DATE:20240612,20240614\r\nSUMMARY:复诊\r\n") +
+                    event("UID:r2\r\nDTSTART:20240620T020000Z\r\nSTATUS:CANCELLED\r\n"
+                          "SUMMARY:取消的会\r\n") +
+                    event("UID:r3\r\nDTSTART:20240701T020000Z\r\n"
+                          "RRULE:FREQ=WEEKLY;COUNT=3\r\nSUMMARY:周会\r\n") +
+                    event("UID:r3\r\nRECURRENCE-ID:20240708T020000Z\r\n"
+                          "DTSTART:20240708T020000Z\r\nSTATUS:CANCELLED\r\nSUMMARY:周会\r\n") +
+                    event("UID:r4\r\nDTSTART;VALUE=DATE:20240801\r\n"
+                          "RDATE;VALUE=DATE:20240802\r\nSUMMARY:培训\r\n") +
+                    event("UID:r4\r\nRECURRENCE-ID;VALUE=DATE:20240802\r\n"
+                          "DTSTART;VALUE=DATE:20240805\r\nSUMMARY:培训（改期）\r\n")),
+         {{d(2024, 6, 10), "复诊"},
+          {d(2024, 6, 12), "复诊"},
+          {d(2024, 6, 14), "复诊"},
+          {d(2024, 8, 1), "培训"},
+          {d(2024, 8, 5), "培训（改期）"}},
+         {{d(2024, 6, 10), "复诊"},
+          {d(2024, 6, 12), "复诊"},
+          {d(2024, 6, 14), "复诊"},
+          {d(2024, 8, 1), "培训"},
+          {d(2024, 8, 5), "培训（改期）"}},
+         "1 个已取消的日程没有导入"},
+        {"GBK-encoded",
+         calendarOf(event("UID:k1\r\nDTSTART;VALUE=DATE:20240105\r\n"
+                          "SUMMARY:\xbf\xaa\xbb\xe1\r\n")), // 开会
+         {{d(2024, 1, 5), "开会"}},
+         {{d(2024, 1, 5), "开会"}},
+         "已按 GB18030（GBK）读取"},
+        {"the calendar's first and last days",
+         calendarOf(event("UID:f1\r\nDTSTART;VALUE=DATE:00010101\r\nSUMMARY:公元元年\r\n") +
+                    event("UID:f2\r\nDTSTART;VALUE=DATE:21001231\r\nSUMMARY:最后一天\r\n")),
+         {{d(1, 1, 1), "公元元年"}, {d(2100, 12, 31), "最后一天"}},
+         {{d(1, 1, 1), "公元元年"}, {d(2100, 12, 31), "最后一天"}},
+         "导入了 2 天的记事。"},
+        {"what cannot be a memo or a yearly day, by name",
+         calendarOf(event("UID:y1\r\nDTSTART;VALUE=DATE:20240105\r\n"
+                          "RRULE:FREQ=YEARLY;COUNT=5\r\nSUMMARY:五年\r\n") +
+                    event("UID:y2\r\nDTSTART;VALUE=DATE:20240105\r\n"
+                          "RRULE:FREQ=YEARLY;INTERVAL=2\r\nSUMMARY:两年一次\r\n") +
+                    event("UID:y3\r\nDTSTART;VALUE=DATE:20240105\r\n"
+                          "RRULE:RSCALE=HEBREW;FREQ=YEARLY\r\nSUMMARY:另一种历法\r\n") +
+                    event("UID:y4\r\nDTSTART:22000101T000000Z\r\nSUMMARY:太远\r\n") +
+                    event("UID:y5\r\nDTSTART;VALUE=DATE:00000101\r\nSUMMARY:公元前\r\n")),
+         {},
+         {},
+         "1 个只重复几次或到某天为止的每年日程无法导入，已跳过；"
+         "1 个每隔几年重复的日程无法导入，已跳过；1 个按其他历法重复的日程无法导入，已跳过；"
+         "2 个日程在公元 1 年至 2100 年之外，超出日历的范围，已跳过"},
+    };
+    for (const auto &c : cases) {
+        for (const char *zone : {"Asia/Shanghai", "America/Los_Angeles"}) {
+            SCOPED_TRACE(std::string(c.name) + " in " + zone);
+            const TimeZone machine(zone);
+            std::vector<exchange::DatedText> memos;
+            ASSERT_TRUE(exchange::readMemos(dm, &memos, nullptr));
+            for (const exchange::DatedText &memo : memos)
+                ASSERT_TRUE(dm.saveMemoData(dateKey(memo.date), QByteArray()));
+            home.writeFile(QStringLiteral("in.ics"), c.file);
+            const exchange::Outcome in =
+                exchange::importMemos(dm, home.path(QStringLiteral("in.ics")));
+            ASSERT_TRUE(in.ok) << in.message.toStdString();
+            EXPECT_TRUE(in.message.contains(QString::fromUtf8(c.message)))
+                << in.message.toStdString();
+            ASSERT_TRUE(exchange::readMemos(dm, &memos, nullptr));
+            EXPECT_EQ(memos, QByteArray(zone) == "Asia/Shanghai" ? c.shanghai : c.losAngeles);
+        }
+    }
+}
+
+TEST_F(MemoExchange, AFileOfMoreEventsThanAreKeptSaysHowManyWereLeftOut)
+{
+    QByteArray body;
+    const QDate first(2000, 1, 1);
+    for (int i = 0; i < ical::kMaxEvents + 50; ++i)
+        body += event("UID:e" + QByteArray::number(i) + "\r\nDTSTART;VALUE=DATE:" +
+                      first.addDays(i / 20).toString(QStringLiteral("yyyyMMdd")).toLatin1() +
+                      "\r\nSUMMARY:e" + QByteArray::number(i % 20) + "\r\n");
+    home.writeFile(QStringLiteral("many.ics"), calendarOf(body));
+    const exchange::Outcome in = exchange::importMemos(dm, home.path(QStringLiteral("many.ics")));
+    ASSERT_TRUE(in.ok);
+    EXPECT_EQ(in.created, ical::kMaxEvents / 20);
+    EXPECT_TRUE(in.message.contains(QStringLiteral("文件里的日程超过 10 万个，最后 50 个没有导入")))
+        << in.message.toStdString();
 }
 
 TEST_F(MemoExchange, WhatCannotBeReadOrWrittenIsToldAndChangesNothing)

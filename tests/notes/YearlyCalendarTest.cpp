@@ -42,6 +42,12 @@ YearlyDay day(const char *name, bool lunar, int month, int d, bool leap, int fir
     return y;
 }
 
+YearlyDay skipping(YearlyDay day, YearlyDay::Skip skip)
+{
+    day.skip = skip;
+    return day;
+}
+
 const QDateTime kStamp(QDate(2026, 3, 1), QTime(8, 0), Qt::UTC);
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -126,6 +132,19 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"AGregorianDayOfAYearBeforeTheGregorianCalendar",
                       day("建城纪念", false, 12, 31, false, 1500, 7, 0),
                       "FREQ=YEARLY;BYMONTHDAY=31;BYMONTH=12", "-P1W"},
+        // Other programs' rules for the years without the day stay theirs.
+        RoundTripCase{"ALeapMonthDayLeftOutOfOtherYears",
+                      skipping(day("小宝生日", true, 4, 8, true, 2020), YearlyDay::Skip::Omit),
+                      "RSCALE=CHINESE;FREQ=YEARLY;BYMONTHDAY=8;BYMONTH=4L", ""},
+        RoundTripCase{"ALeapMonthDayMovedForward",
+                      skipping(day("小宝生日", true, 4, 8, true, 2020), YearlyDay::Skip::Forward),
+                      "RSCALE=CHINESE;FREQ=YEARLY;BYMONTHDAY=8;BYMONTH=4L;SKIP=FORWARD", ""},
+        RoundTripCase{"ALeftOutDayNoYearOfTheCalendarHas",
+                      skipping(day("闰八月三十", true, 8, 30, true, 0), YearlyDay::Skip::Omit),
+                      "RSCALE=CHINESE;FREQ=YEARLY;BYMONTHDAY=30;BYMONTH=8L", ""},
+        RoundTripCase{"TheTwentyNinthOfFebruaryOnlyInLeapYears",
+                      skipping(day("闰日", false, 2, 29, false, 2000), YearlyDay::Skip::Omit),
+                      "RSCALE=GREGORIAN;FREQ=YEARLY;BYMONTHDAY=29;BYMONTH=2", ""},
         RoundTripCase{
             "ADayImportedWithAUidOfItsOwn",
             day("爷爷忌日", true, 11, 5, false, 1990, 1, 23 * 60 + 59, "abc@other.example"),
@@ -164,11 +183,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "SUMMARY:妈妈生日\nDTSTART;VALUE=DATE:19660328\n"
                     "RRULE:FREQ=YEARLY;RSCALE=CHINESE;BYMONTH=3;BYMONTHDAY=8\n"
                     "BEGIN:VALARM\nACTION:DISPLAY\nTRIGGER;VALUE=DURATION:-PT15H\nEND:VALARM",
-                    day("妈妈生日", true, 3, 8, false, 1966, 1, 9 * 60, "u1")},
+                    skipping(day("妈妈生日", true, 3, 8, false, 1966, 1, 9 * 60, "u1"),
+                             YearlyDay::Skip::Omit)},
         ForeignCase{
             "ALunarRuleWithItsDayFromTheStart",
             "SUMMARY:小宝生日\nDTSTART;VALUE=DATE:20200530\nRRULE:RSCALE=CHINESE;FREQ=YEARLY",
-            day("小宝生日", true, 4, 8, true, 2020, yearly::kNoReminder, 540, "u1")},
+            skipping(day("小宝生日", true, 4, 8, true, 2020, yearly::kNoReminder, 540, "u1"),
+                     YearlyDay::Skip::Omit)},
         ForeignCase{"ALunarDayInTheLastMonthStartingInJanuary",
                     "SUMMARY:腊八\nDTSTART;VALUE=DATE:20210120\n"
                     "RRULE:RSCALE=CHINESE;FREQ=YEARLY;BYMONTH=12;BYMONTHDAY=8;SKIP=BACKWARD",

@@ -33,6 +33,12 @@ YearlyDay gregorianDay(int month, int day, int firstYear = 0)
     return d;
 }
 
+YearlyDay skipping(YearlyDay day, YearlyDay::Skip skip)
+{
+    day.skip = skip;
+    return day;
+}
+
 struct OccurrenceCase {
     const char *name;
     YearlyDay day;
@@ -80,6 +86,26 @@ INSTANTIATE_TEST_SUITE_P(
         // Before 1582-10-15 the calendar labels are Julian: 1500 is a leap year there.
         OccurrenceCase{"feb29_julian_1500", gregorianDay(2, 29), 1500,
                        QDate(1500, 2, 29, QCalendar(QCalendar::System::Julian))},
+        // Another calendar's rule for a year without the day: none (OMIT) or the day after.
+        OccurrenceCase{"leap_month_omitted", skipping(lunarDay(4, 8, true), YearlyDay::Skip::Omit),
+                       2021, QDate()},
+        OccurrenceCase{"leap_month_omitted_in_its_year",
+                       skipping(lunarDay(4, 8, true), YearlyDay::Skip::Omit), 2020,
+                       QDate(2020, 5, 30)},
+        OccurrenceCase{"leap_month_forward",
+                       skipping(lunarDay(4, 8, true), YearlyDay::Skip::Forward), 2021,
+                       QDate(2021, 6, 17)},
+        OccurrenceCase{"thirtieth_omitted", skipping(lunarDay(12, 30), YearlyDay::Skip::Omit), 2026,
+                       QDate()},
+        OccurrenceCase{"thirtieth_forward", skipping(lunarDay(12, 30), YearlyDay::Skip::Forward),
+                       2026, QDate(2027, 2, 6)},
+        OccurrenceCase{"thirtieth_forward_in_long_month",
+                       skipping(lunarDay(12, 30), YearlyDay::Skip::Forward), 2023,
+                       QDate(2024, 2, 9)},
+        OccurrenceCase{"feb29_omitted", skipping(gregorianDay(2, 29), YearlyDay::Skip::Omit), 2025,
+                       QDate()},
+        OccurrenceCase{"feb29_forward", skipping(gregorianDay(2, 29), YearlyDay::Skip::Forward),
+                       2025, QDate(2025, 3, 1)},
         // Beyond the years the calendar shows, nothing.
         OccurrenceCase{"past_the_last_year", gregorianDay(3, 8), 2101, QDate()},
         OccurrenceCase{"not_a_day", gregorianDay(2, 30), 2024, QDate()}),
@@ -249,6 +275,48 @@ void writeEarlierDatabase(const QString &path)
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);
+}
+
+TEST(YearlyDaysUpgrade, ADatabaseOfDaysWithoutTheirSkipRuleGetsItAndStaysReadableByTheOlder)
+{
+    test::TempHome home;
+    QDir().mkpath(home.path(QStringLiteral("Data")));
+    ASSERT_TRUE(TDM::CreateDatabase(TDM::databasePath(), nullptr));
+    const auto exec = [](const char *sql) {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(TDM::databasePath().toUtf8().constData(), &db), SQLITE_OK);
+        char *error = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << error;
+        sqlite3_free(error);
+        sqlite3_close(db);
+    };
+    // The table as the version before the skip rule made it, with one of its days.
+    exec("DROP TABLE YearlyDay;"
+         "CREATE TABLE YearlyDay(id INTEGER PRIMARY KEY, name TEXT NOT NULL,"
+         " lunar INTEGER NOT NULL, month INTEGER NOT NULL, day INTEGER NOT NULL,"
+         " leap INTEGER NOT NULL DEFAULT 0, firstYear INTEGER NOT NULL DEFAULT 0,"
+         " remindDays INTEGER NOT NULL DEFAULT -1, remindMinutes INTEGER NOT NULL DEFAULT 540,"
+         " uid TEXT);"
+         "INSERT INTO YearlyDay(name, lunar, month, day) VALUES('除夕', 1, 12, 30)");
+
+    TDM dm;
+    ASSERT_TRUE(dm.OpenDatabase());
+    std::vector<YearlyDay> days;
+    ASSERT_TRUE(dm.loadYearlyDays(&days));
+    ASSERT_EQ(days.size(), 1u);
+    EXPECT_EQ(days[0].skip, YearlyDay::Skip::Backward);
+    YearlyDay omitted = skipping(lunarDay(4, 8, true), YearlyDay::Skip::Omit);
+    ASSERT_TRUE(dm.saveYearlyDay(&omitted));
+    // The older version's own statements still work on the file.
+    exec("INSERT INTO YearlyDay(name, lunar, month, day, leap, firstYear, remindDays, "
+         "remindMinutes, uid) VALUES('元宵', 1, 1, 15, 0, 0, -1, 540, NULL);"
+         "UPDATE YearlyDay SET name = '大年三十' WHERE id = 1");
+    ASSERT_TRUE(dm.loadYearlyDays(&days));
+    ASSERT_EQ(days.size(), 3u);
+    EXPECT_EQ(days[0].name, QStringLiteral("大年三十"));
+    EXPECT_EQ(days[0].skip, YearlyDay::Skip::Backward);
+    EXPECT_EQ(days[1].skip, YearlyDay::Skip::Omit);
+    EXPECT_EQ(days[2].skip, YearlyDay::Skip::Backward);
 }
 
 TEST(YearlyDaysUpgrade, AnEarlierDatabaseGetsTheTablesAndKeepsItsMemosAsTheyWere)
