@@ -363,6 +363,36 @@ TEST_P(Sync, AYearlyDayGoesToTheOtherFolderAndItsRemovalToo)
     EXPECT_TRUE(onServer().isEmpty());
 }
 
+// Another client asking the server for a date window gets an answer, and never the lunar day
+// on the Gregorian date of its numbers: a server that does not understand lunar rules gets
+// the days themselves, and one that counts them finds the day on its day.
+TEST_P(Sync, ALunarYearlyDayIsOnItsDayForAClientAskingForADateWindow)
+{
+    yearly::YearlyDay day;
+    day.name = QStringLiteral("奶奶生日");
+    day.lunar = true;
+    day.month = 3;
+    day.day = 8;
+    ASSERT_TRUE(a.dm->saveYearlyDay(&day));
+    roundOk(a);
+    const QString uid = QStringLiteral("yearly-%1@tevuna").arg(day.id);
+    const struct {
+        const char *from;
+        const char *to;
+        bool found;
+    } windows[] = {{"20270414", "20270415", server.findsByDates()},
+                   {"20270308", "20270309", false}};
+    for (const auto &window : windows) {
+        bool ok = false;
+        const QString out = test::phone(
+            settings.calendar, server.user(), server.password(),
+            {QStringLiteral("range"), QLatin1StringView(window.from), QLatin1StringView(window.to)},
+            &ok);
+        ASSERT_TRUE(ok) << out.toStdString();
+        EXPECT_EQ(out.split(QLatin1Char('\n')).contains(uid), window.found) << window.from;
+    }
+}
+
 // What a phone keeps in the same calendar besides our memos, as it wrote it.
 struct PhoneObject {
     QString name; // the resource's name in the calendar
@@ -449,8 +479,12 @@ TEST_P(Sync, ThePhonesOwnEventsStayAsTheyAreWhileOurMemosAndYearlyDaysSyncBothWa
     day.day = 8;
     ASSERT_TRUE(a.dm->saveYearlyDay(&day));
     const QString yearlyUid = QStringLiteral("yearly-%1@tevuna").arg(day.id);
-    const std::vector<PhoneObject> objects =
+    std::vector<PhoneObject> objects =
         phoneObjects(QStringLiteral("yearly-%1-tevuna.ics").arg(day.id));
+    if (server.eventsOnly())
+        std::erase_if(objects, [](const PhoneObject &object) {
+            return object.lines.contains(QStringLiteral("BEGIN:VTODO"));
+        });
     for (const PhoneObject &object : objects) {
         home.writeFile(object.name, icsOf(object));
         phone({QStringLiteral("putraw"), object.name, home.path(object.name)});
@@ -558,14 +592,8 @@ TEST_P(Sync, AnotherClientsEventInTheNameOfOurMemoIsNeitherRemovedNorWrittenOver
     EXPECT_EQ(others(b), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(OnRealServers, Sync,
-                         ::testing::Values(test::DavServer::Kind::Radicale,
-                                           test::DavServer::Kind::Xandikos),
-                         [](const auto &param) {
-                             return param.param == test::DavServer::Kind::Radicale
-                                        ? std::string("Radicale")
-                                        : std::string("Xandikos");
-                         });
+INSTANTIATE_TEST_SUITE_P(OnRealServers, Sync, ::testing::ValuesIn(test::realServers()),
+                         [](const auto &param) { return test::kindName(param.param); });
 
 TEST(SyncRefused, ChangesTheServerKeepsRefusingAreNotSyncedAndSaySo)
 {
