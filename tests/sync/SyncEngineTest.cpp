@@ -393,6 +393,56 @@ TEST_P(Sync, ALunarYearlyDayIsOnItsDayForAClientAskingForADateWindow)
     }
 }
 
+// The lunar rule goes only to a calendar that names the Chinese calendar scale; any other gets
+// the days themselves, the rule beside them.
+TEST(SyncScales, TheLunarRuleGoesOnlyToACalendarThatNamesTheChineseScale)
+{
+    const struct {
+        const char *claimed;
+        bool rule;
+    } cases[] = {{"", false}, {"GREGORIAN", false}, {"GREGORIAN,CHINESE", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.claimed);
+        test::TempHome home;
+        test::DavServer server(test::DavServer::Kind::SabreBasic);
+        server.claimScales(QString::fromLatin1(c.claimed));
+        QString error;
+        ASSERT_TRUE(server.start(&error)) << error.toStdString();
+        sync::CalDavClient client(server.account());
+        std::vector<sync::CalendarInfo> calendars;
+        ASSERT_TRUE(client.discover(&calendars)) << client.failure().message.toStdString();
+        sync::CalendarInfo made;
+        ASSERT_TRUE(client.makeCalendar(QStringLiteral("Tevuna记事"), &made))
+            << client.failure().message.toStdString();
+        sync::Settings settings;
+        settings.server = server.url();
+        settings.user = server.user();
+        settings.calendar = made.url;
+        settings.calendarName = made.name;
+        Side side;
+        ASSERT_TRUE(sync::writeSettings(*side.dm, settings));
+        yearly::YearlyDay day;
+        day.name = QStringLiteral("奶奶生日");
+        day.lunar = true;
+        day.month = 3;
+        day.day = 8;
+        ASSERT_TRUE(side.dm->saveYearlyDay(&day));
+        sync::SyncEngine engine(*side.dm, client, settings);
+        const sync::RoundResult result = engine.run();
+        ASSERT_TRUE(result.ok) << result.message.toStdString();
+
+        bool ok = false;
+        const QString out = test::phone(settings.calendar, server.user(), server.password(),
+                                        {QStringLiteral("dump")}, &ok);
+        ASSERT_TRUE(ok) << out.toStdString();
+        const QByteArray stored =
+            QByteArray::fromBase64(out.section(QLatin1Char('\t'), 1, 1).trimmed().toLatin1());
+        EXPECT_EQ(stored.contains("\nRRULE:RSCALE=CHINESE"), c.rule) << stored.constData();
+        EXPECT_EQ(stored.contains("RDATE"), !c.rule) << stored.constData();
+        EXPECT_TRUE(stored.contains("X-TEVUNA-RRULE") || c.rule) << stored.constData();
+    }
+}
+
 // What a phone keeps in the same calendar besides our memos, as it wrote it.
 struct PhoneObject {
     QString name; // the resource's name in the calendar

@@ -170,6 +170,7 @@ bool DavServer::launch(QString *error)
                                                              : QStringLiteral("digest"));
         environment.insert(QStringLiteral("SABRE_USER"), m_user);
         environment.insert(QStringLiteral("SABRE_PASSWORD"), m_password);
+        environment.insert(QStringLiteral("SABRE_RSCALE"), m_scales);
         environment.insert(QStringLiteral("SABRE_SQL"),
                            QStringLiteral("/usr/share/doc/php-sabre-dav/examples/sql"));
         m_process->setProcessEnvironment(environment);

@@ -33,6 +33,9 @@ public:
 
     // Before start(): serve https with a fresh self-signed certificate (Radicale only).
     void useTls() { m_tls = true; }
+    // Before start(): the calendar scales its calendars claim to understand in rules
+    // ("GREGORIAN,CHINESE"; sabre/dav only, which understands none of them).
+    void claimScales(const QString &scales) { m_scales = scales; }
 
     // Starts it and waits until it listens; false with the reason (its own output) otherwise.
     // Its address is known from the first start on.
@@ -72,6 +75,7 @@ private:
     QString m_user;
     QString m_password;
     QString m_fingerprint;
+    QString m_scales;
     std::unique_ptr<QProcess> m_process;
 };
 

@@ -1,7 +1,9 @@
 <?php
 // sabre/dav (Debian's php-sabre-dav) as a CalDAV server for the sync's tests, under
 // `php -S 127.0.0.1:PORT sabre_server.php` in a folder of its own. The environment says the
-// login (SABRE_AUTH: digest, as the library's own example, or basic), the user and password.
+// login (SABRE_AUTH: digest, as the library's own example, or basic), the user and password,
+// and SABRE_RSCALE the calendar scales its calendars claim in supported-rscale-set (it
+// understands none: the claim shows only what a client then sends).
 // Its tables are the library's own SQLite ones (examples/sql), made on the first start.
 
 date_default_timezone_set('UTC');
@@ -36,6 +38,21 @@ class FixedBasic extends \Sabre\DAV\Auth\Backend\AbstractBasic
     }
 }
 
+class ClaimedScales implements \Sabre\DAV\PropertyInterface
+{
+    public function serialize(\Sabre\DAV\Server $server, \DOMElement $node)
+    {
+        foreach (explode(',', getenv('SABRE_RSCALE')) as $scale)
+            $node->appendChild($node->ownerDocument->createElementNS(
+                'urn:ietf:params:xml:ns:caldav', 'cal:supported-rscale', $scale));
+    }
+
+    static function unserialize(\DOMElement $prop)
+    {
+        return null;
+    }
+}
+
 $authBackend = getenv('SABRE_AUTH') === 'basic' ? new FixedBasic()
                                                  : new \Sabre\DAV\Auth\Backend\PDO($pdo);
 $calendarBackend = new \Sabre\CalDAV\Backend\PDO($pdo);
@@ -48,4 +65,14 @@ $server->setBaseUri('/');
 $server->addPlugin(new \Sabre\DAV\Auth\Plugin($authBackend, $realm));
 $server->addPlugin(new \Sabre\DAVACL\Plugin());
 $server->addPlugin(new \Sabre\CalDAV\Plugin());
+if (getenv('SABRE_RSCALE'))
+    $server->subscribeEvent('beforeGetProperties',
+        function ($path, $node, &$requested, &$returned) {
+            $name = '{urn:ietf:params:xml:ns:caldav}supported-rscale-set';
+            $index = array_search($name, $requested);
+            if ($node instanceof \Sabre\CalDAV\ICalendar && $index !== false) {
+                unset($requested[$index]);
+                $returned[200][$name] = new ClaimedScales();
+            }
+        });
 $server->exec();
