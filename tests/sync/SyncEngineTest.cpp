@@ -374,6 +374,14 @@ TEST_P(Sync, ALunarYearlyDayIsOnItsDayForAClientAskingForADateWindow)
     day.month = 3;
     day.day = 8;
     ASSERT_TRUE(a.dm->saveYearlyDay(&day));
+    // A rule in a leap month is the one that held such a server's queries past its time limit.
+    yearly::YearlyDay leap;
+    leap.name = QStringLiteral("闰月的日子");
+    leap.lunar = true;
+    leap.leap = true;
+    leap.month = 4;
+    leap.day = 8;
+    ASSERT_TRUE(a.dm->saveYearlyDay(&leap));
     roundOk(a);
     const QString uid = QStringLiteral("yearly-%1@tevuna").arg(day.id);
     const struct {
