@@ -37,7 +37,7 @@ if [ "${1:-}" = --tests ]; then
     # a real notification daemon for the reminders
     dunst
     # real CalDAV servers, a second CalDAV client and a secret store for the sync
-    radicale xandikos python3-caldav gnome-keyring libsecret-tools openssl
+    radicale xandikos php-sabre-dav php-cli php-sqlite3 python3-caldav gnome-keyring libsecret-tools openssl
   )
 fi
 

@@ -6,6 +6,7 @@
 #include "sync/LocalHost.h"
 #include "sync/NetworkModule.h"
 
+#include <QAuthenticator>
 #include <QCryptographicHash>
 #include <QEventLoop>
 #include <QHash>
@@ -208,6 +209,7 @@ public:
     using Changes = CalDavClient::Changes;
     bool syncCollection(const QUrl &calendar, const QByteArray &token, Changes *changes) override;
     bool listEtags(const QUrl &calendar, std::vector<Resource> *resources) override;
+    bool scales(const QUrl &calendar, QStringList *scales) override;
     bool multiget(const QUrl &calendar, const QStringList &hrefs,
                   std::vector<Resource> *resources) override;
     bool put(const QUrl &calendar, const QString &href, const QByteArray &ics,
@@ -338,6 +340,21 @@ bool QtCalDav::Private::send(const QByteArray &verb, QUrl url, const Headers &he
             request.setRawHeader(name, value);
 
         std::unique_ptr<QNetworkReply> reply(network().sendCustomRequest(request, verb, body));
+        // A server that wants another login (Digest) challenges the Basic above. Answered
+        // once: a refused password then ends as a 401 rather than a new try for ever. The
+        // request is already https or to this machine, where either login may go.
+        bool challenged = false;
+        QObject::connect(&network(), &QNetworkAccessManager::authenticationRequired, reply.get(),
+                         [&, accountHost](QNetworkReply *asking, QAuthenticator *login) {
+                             if (asking != reply.get() || challenged || account.user.isEmpty() ||
+                                 asking->url().host().compare(accountHost, Qt::CaseInsensitive) !=
+                                     0)
+                                 return;
+                             challenged = true;
+                             // Qt hashes and encodes both as Latin-1; servers expect UTF-8.
+                             login->setUser(QString::fromLatin1(account.user.toUtf8()));
+                             login->setPassword(QString::fromLatin1(account.password.toUtf8()));
+                         });
         QString fingerprint;
         Kind ours = Kind::None;
         *answer = Answer{};
@@ -792,6 +809,22 @@ bool QtCalDav::listEtags(const QUrl &calendar, std::vector<Resource> *resources)
     return true;
 }
 
+bool QtCalDav::scales(const QUrl &calendar, QStringList *scales)
+{
+    d->failure = {};
+    scales->clear();
+    dav::Multistatus ms;
+    if (!d->propfind(asCollection(calendar), 0,
+                     kXmlHead +
+                         "<D:propfind xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:caldav\">"
+                         "<D:prop><C:supported-rscale-set/></D:prop></D:propfind>",
+                     &ms))
+        return false;
+    for (const dav::Response &r : ms.responses)
+        *scales += r.scales;
+    return true;
+}
+
 bool QtCalDav::multiget(const QUrl &calendar, const QStringList &hrefs,
                         std::vector<Resource> *resources)
 {
@@ -870,6 +903,11 @@ bool QtCalDav::remove(const QUrl &calendar, const QString &href, const QByteArra
     if (!d->send("DELETE", url, headers, {}, &answer, collectionPath(calendar)))
         return false;
     if (answer.status == 404 || answer.status == 410)
+        return true;
+    // Some servers test If-Match before they look: one already gone is removed all the same.
+    Answer probe;
+    if (answer.status == 412 && d->send("HEAD", url, {}, {}, &probe) &&
+        (probe.status == 404 || probe.status == 410))
         return true;
     if (answer.status < 200 || answer.status >= 300)
         return d->failByStatus(answer);

@@ -101,6 +101,9 @@ public:
     bool syncCollection(const QUrl &calendar, const QByteArray &token, Changes *changes);
     // Every resource of the calendar with its ETag (for servers without sync-collection).
     bool listEtags(const QUrl &calendar, std::vector<Resource> *resources);
+    // The calendar scales the calendar understands in a rule's RSCALE (RFC 7529
+    // supported-rscale-set), upper-case; empty when it names none.
+    bool scales(const QUrl &calendar, QStringList *scales);
     // The iCalendar data of these resources of the calendar (calendar-multiget); a resource
     // gone meanwhile is left out.
     bool multiget(const QUrl &calendar, const QStringList &hrefs, std::vector<Resource> *resources);

@@ -89,6 +89,13 @@ void readProp(QXmlStreamReader &r, const QUrl &base, Response *found)
                     found->components << r.attributes().value(QLatin1StringView("name")).toString();
                 r.skipCurrentElement();
             }
+        } else if (is(r, kCalDav, QLatin1StringView("supported-rscale-set"))) {
+            while (r.readNextStartElement()) {
+                if (is(r, kCalDav, QLatin1StringView("supported-rscale")))
+                    found->scales << text(r).trimmed().toUpper();
+                else
+                    r.skipCurrentElement();
+            }
         } else if (isDav(r, QLatin1StringView("supported-report-set"))) {
             found->syncCollection = containsElement(r, kDav, QLatin1StringView("sync-collection"));
         } else if (isDav(r, QLatin1StringView("current-user-principal"))) {
@@ -122,6 +129,8 @@ void merge(const Response &from, Response *into)
         into->components = from.components;
     }
     into->syncCollection = into->syncCollection || from.syncCollection;
+    if (!from.scales.isEmpty())
+        into->scales = from.scales;
     if (!from.principal.isEmpty())
         into->principal = from.principal;
     if (!from.calendarHomes.isEmpty())

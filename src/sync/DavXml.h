@@ -27,6 +27,7 @@ struct Response {
     bool componentsGiven = false;
     QStringList components;      // names from supported-calendar-component-set
     bool syncCollection = false; // sync-collection in supported-report-set
+    QStringList scales;          // RFC 7529 supported-rscale-set, upper-case
     QString principal;           // the href of current-user-principal
     QStringList calendarHomes;   // the hrefs of calendar-home-set
 };

@@ -122,6 +122,11 @@ bool CalDavClient::listEtags(const QUrl &calendar, std::vector<Resource> *resour
     return d->calDav && d->calDav->listEtags(calendar, resources);
 }
 
+bool CalDavClient::scales(const QUrl &calendar, QStringList *scales)
+{
+    return d->calDav && d->calDav->scales(calendar, scales);
+}
+
 bool CalDavClient::multiget(const QUrl &calendar, const QStringList &hrefs,
                             std::vector<Resource> *resources)
 {

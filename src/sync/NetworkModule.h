@@ -37,6 +37,7 @@ public:
     virtual bool syncCollection(const QUrl &calendar, const QByteArray &token,
                                 CalDavClient::Changes *changes) = 0;
     virtual bool listEtags(const QUrl &calendar, std::vector<Resource> *resources) = 0;
+    virtual bool scales(const QUrl &calendar, QStringList *scales) = 0;
     virtual bool multiget(const QUrl &calendar, const QStringList &hrefs,
                           std::vector<Resource> *resources) = 0;
     virtual bool put(const QUrl &calendar, const QString &href, const QByteArray &ics,

@@ -16,6 +16,7 @@
 #include <QTextDocument>
 
 #include <map>
+#include <optional>
 
 namespace tevuna::sync {
 
@@ -30,6 +31,9 @@ const QString kTrusted = QStringLiteral("trusted");
 const QString kToken = QStringLiteral("token");
 // Set when the server answered a sync-collection report with a refusal: it lists ETags instead.
 const QString kNoSyncReport = QStringLiteral("noSyncReport");
+// The calendar scales the calendar understands in rules, asked once ("-": none): lunar rules
+// go only to one that names CHINESE, every other gets the days themselves.
+const QString kScales = QStringLiteral("scales");
 
 const QString kYearlyPrefix = QStringLiteral("yearly:");
 // The formatted memo beside its plain text, so that two installations exchange it exactly.
@@ -194,7 +198,8 @@ bool writeSettings(TDM &dm, const Settings &settings, QString *error)
         return false;
     // Another calendar knows nothing of what was sent to the last one: everything goes again.
     if (tracking && before.calendar != settings.calendar) {
-        if (!dm.setSyncTracking(false, error) || !dm.setSyncSetting(kToken, QString(), error))
+        if (!dm.setSyncTracking(false, error) || !dm.setSyncSetting(kToken, QString(), error) ||
+            !dm.setSyncSetting(kScales, QString(), error))
             return false;
         tracking = false;
     }
@@ -212,7 +217,7 @@ bool forgetSettings(TDM &dm, QString *error)
     if (!dm.setSyncTracking(false, error))
         return false;
     for (const QString &name :
-         {kServer, kUser, kCalendar, kCalendarName, kTrusted, kToken, kNoSyncReport}) {
+         {kServer, kUser, kCalendar, kCalendarName, kTrusted, kToken, kNoSyncReport, kScales}) {
         if (!dm.setSyncSetting(name, QString(), error))
             return false;
     }
@@ -255,6 +260,7 @@ private:
     void leftBehind();
     bool pushMemo(const TDM::OutboxEntry &entry);
     bool pushYearly(const TDM::OutboxEntry &entry);
+    bool learnScales();
     // One write of a resource of ours. Sent: its state is kept and its outbox entry cleared.
     // Again: it was deleted there while changed here, so *etag is cleared and it goes up again
     // as a new resource. Refused: the client's failure says why. Failed: the notes could not
@@ -297,7 +303,29 @@ private:
         QByteArray document;
     };
     std::vector<Written> m_written;
+    std::optional<bool> m_lunarRules; // whether the calendar understands RSCALE=CHINESE
 };
+
+bool Round::learnScales()
+{
+    QString scales;
+    QString error;
+    if (!m_dm.syncSetting(kScales, &scales, &error))
+        return dbFailed(error);
+    if (scales.isEmpty()) {
+        QStringList listed;
+        // A server that does not know the property names no scale.
+        if (!m_client.scales(m_calendar, &listed) &&
+            m_client.failure().kind != Failure::Kind::Protocol &&
+            m_client.failure().kind != Failure::Kind::NotFound)
+            return serverFailed();
+        scales = listed.isEmpty() ? QStringLiteral("-") : listed.join(QLatin1Char(','));
+        if (!m_dm.setSyncSetting(kScales, scales, &error))
+            return dbFailed(error);
+    }
+    m_lunarRules = scales.split(QLatin1Char(',')).contains(QLatin1StringView("CHINESE"));
+    return true;
+}
 
 void Round::leftBehind()
 {
@@ -848,7 +876,9 @@ bool Round::pushYearly(const TDM::OutboxEntry &entry)
     QDate lastShown;
     if (!m_dm.lastReminderShown(id, &lastShown, &error))
         return dbFailed(error);
-    bool ruleAsDates = false;
+    if (!m_lunarRules && !learnScales())
+        return false;
+    bool ruleAsDates = !*m_lunarRules;
     int place = 1;
     for (int attempt = 0; attempt < 3; ++attempt) {
         const Put step =

@@ -81,7 +81,7 @@ TEST_P(OnServer, FindsTheCalendarItMadeByTheServerAddressAndByItsOwn)
 {
     EXPECT_TRUE(calendar.url.path().endsWith(QLatin1Char('/')));
     EXPECT_EQ(calendar.name, kName);
-    EXPECT_TRUE(calendar.syncCollection);
+    EXPECT_EQ(calendar.syncCollection, server.tellsChanges());
 
     std::vector<CalendarInfo> found;
     ASSERT_TRUE(client->discover(&found)) << why(*client);
@@ -128,6 +128,8 @@ TEST_P(OnServer, WritesAndRemovesOnlyOverWhatItLastSaw)
 
 TEST_P(OnServer, TellsChangesSinceItsTokenAndGivesTheData)
 {
+    if (!server.tellsChanges())
+        GTEST_SKIP() << "its calendars keep no change tokens";
     putNew(QStringLiteral("20260301"), QStringLiteral("一"));
     putNew(QStringLiteral("20260302"), QStringLiteral("二"));
     CalDavClient::Changes all;
@@ -177,15 +179,16 @@ TEST_P(OnServer, TellsChangesSinceItsTokenAndGivesTheData)
     EXPECT_EQ(client->failure().kind, Kind::InvalidToken) << why(*client);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sync, OnServer,
-                         ::testing::Values(DavServer::Kind::Radicale, DavServer::Kind::Xandikos),
-                         [](const auto &p) {
-                             return p.param == DavServer::Kind::Radicale ? "Radicale" : "Xandikos";
-                         });
+INSTANTIATE_TEST_SUITE_P(Sync, OnServer, ::testing::ValuesIn(test::realServers()),
+                         [](const auto &p) { return test::kindName(p.param); });
 
-TEST(CalDavAccount, AWrongPasswordIsRefusedNamingTheServer)
+// Each login a server asks for: a refused password is said once, not tried again for ever.
+class WrongPassword : public ::testing::TestWithParam<DavServer::Kind>
+{};
+
+TEST_P(WrongPassword, IsRefusedNamingTheServer)
 {
-    DavServer server(DavServer::Kind::Radicale);
+    DavServer server(GetParam());
     QString error;
     ASSERT_TRUE(server.start(&error)) << error.toStdString();
     Account account = server.account();
@@ -196,6 +199,11 @@ TEST(CalDavAccount, AWrongPasswordIsRefusedNamingTheServer)
     EXPECT_EQ(client.failure().kind, Kind::Unauthorized);
     EXPECT_EQ(client.failure().message, QStringLiteral("服务器“127.0.0.1”拒绝了用户名或密码。"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Login, WrongPassword,
+                         ::testing::Values(DavServer::Kind::Radicale, DavServer::Kind::SabreBasic,
+                                           DavServer::Kind::SabreDigest),
+                         [](const auto &p) { return test::kindName(p.param); });
 
 TEST(CalDavAccount, AnUnverifiedCertificateIsRefusedUntilItsFingerprintIsTrusted)
 {

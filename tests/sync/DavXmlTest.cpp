@@ -56,6 +56,7 @@ TEST(DavMultistatus, TakesWhatWasFoundAndLeavesWhatWasNot)
       <d:resourcetype><d:collection/><c:calendar/></d:resourcetype>
       <d:displayname> Tevuna记事 </d:displayname>
       <c:supported-calendar-component-set><c:comp name="VEVENT"/><c:comp name="VTODO"/></c:supported-calendar-component-set>
+      <c:supported-rscale-set><c:supported-rscale>gregorian</c:supported-rscale><c:supported-rscale> Chinese </c:supported-rscale></c:supported-rscale-set>
       <d:supported-report-set><d:supported-report><d:report><d:sync-collection/></d:report></d:supported-report></d:supported-report-set>
       <x:unknown><x:deep><d:href>/nowhere/</d:href></x:deep></x:unknown>
     </d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat>
@@ -84,6 +85,8 @@ END:VCALENDAR
     EXPECT_EQ(calendar.displayName, QStringLiteral("Tevuna记事"));
     EXPECT_EQ(calendar.components,
               (QStringList{QStringLiteral("VEVENT"), QStringLiteral("VTODO")}));
+    EXPECT_EQ(calendar.scales,
+              (QStringList{QStringLiteral("GREGORIAN"), QStringLiteral("CHINESE")}));
     EXPECT_FALSE(calendar.hasEtag)
         << "a property the server did not find is not empty, it is absent";
     EXPECT_TRUE(calendar.calendarHomes.isEmpty());

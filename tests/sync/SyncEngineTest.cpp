@@ -363,6 +363,94 @@ TEST_P(Sync, AYearlyDayGoesToTheOtherFolderAndItsRemovalToo)
     EXPECT_TRUE(onServer().isEmpty());
 }
 
+// Another client asking the server for a date window gets an answer, and never the lunar day
+// on the Gregorian date of its numbers: a server that does not understand lunar rules gets
+// the days themselves, and one that counts them finds the day on its day.
+TEST_P(Sync, ALunarYearlyDayIsOnItsDayForAClientAskingForADateWindow)
+{
+    yearly::YearlyDay day;
+    day.name = QStringLiteral("奶奶生日");
+    day.lunar = true;
+    day.month = 3;
+    day.day = 8;
+    ASSERT_TRUE(a.dm->saveYearlyDay(&day));
+    // A rule in a leap month is the one that held such a server's queries past its time limit.
+    yearly::YearlyDay leap;
+    leap.name = QStringLiteral("闰月的日子");
+    leap.lunar = true;
+    leap.leap = true;
+    leap.month = 4;
+    leap.day = 8;
+    ASSERT_TRUE(a.dm->saveYearlyDay(&leap));
+    roundOk(a);
+    const QString uid = QStringLiteral("yearly-%1@tevuna").arg(day.id);
+    const struct {
+        const char *from;
+        const char *to;
+        bool found;
+    } windows[] = {{"20270414", "20270415", server.findsByDates()},
+                   {"20270308", "20270309", false}};
+    for (const auto &window : windows) {
+        bool ok = false;
+        const QString out = test::phone(
+            settings.calendar, server.user(), server.password(),
+            {QStringLiteral("range"), QLatin1StringView(window.from), QLatin1StringView(window.to)},
+            &ok);
+        ASSERT_TRUE(ok) << out.toStdString();
+        EXPECT_EQ(out.split(QLatin1Char('\n')).contains(uid), window.found) << window.from;
+    }
+}
+
+// The lunar rule goes only to a calendar that names the Chinese calendar scale; any other gets
+// the days themselves, the rule beside them.
+TEST(SyncScales, TheLunarRuleGoesOnlyToACalendarThatNamesTheChineseScale)
+{
+    const struct {
+        const char *claimed;
+        bool rule;
+    } cases[] = {{"", false}, {"GREGORIAN", false}, {"GREGORIAN,CHINESE", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.claimed);
+        test::TempHome home;
+        test::DavServer server(test::DavServer::Kind::SabreBasic);
+        server.claimScales(QString::fromLatin1(c.claimed));
+        QString error;
+        ASSERT_TRUE(server.start(&error)) << error.toStdString();
+        sync::CalDavClient client(server.account());
+        std::vector<sync::CalendarInfo> calendars;
+        ASSERT_TRUE(client.discover(&calendars)) << client.failure().message.toStdString();
+        sync::CalendarInfo made;
+        ASSERT_TRUE(client.makeCalendar(QStringLiteral("Tevuna记事"), &made))
+            << client.failure().message.toStdString();
+        sync::Settings settings;
+        settings.server = server.url();
+        settings.user = server.user();
+        settings.calendar = made.url;
+        settings.calendarName = made.name;
+        Side side;
+        ASSERT_TRUE(sync::writeSettings(*side.dm, settings));
+        yearly::YearlyDay day;
+        day.name = QStringLiteral("奶奶生日");
+        day.lunar = true;
+        day.month = 3;
+        day.day = 8;
+        ASSERT_TRUE(side.dm->saveYearlyDay(&day));
+        sync::SyncEngine engine(*side.dm, client, settings);
+        const sync::RoundResult result = engine.run();
+        ASSERT_TRUE(result.ok) << result.message.toStdString();
+
+        bool ok = false;
+        const QString out = test::phone(settings.calendar, server.user(), server.password(),
+                                        {QStringLiteral("dump")}, &ok);
+        ASSERT_TRUE(ok) << out.toStdString();
+        const QByteArray stored =
+            QByteArray::fromBase64(out.section(QLatin1Char('\t'), 1, 1).trimmed().toLatin1());
+        EXPECT_EQ(stored.contains("\nRRULE:RSCALE=CHINESE"), c.rule) << stored.constData();
+        EXPECT_EQ(stored.contains("RDATE"), !c.rule) << stored.constData();
+        EXPECT_TRUE(stored.contains("X-TEVUNA-RRULE") || c.rule) << stored.constData();
+    }
+}
+
 // What a phone keeps in the same calendar besides our memos, as it wrote it.
 struct PhoneObject {
     QString name; // the resource's name in the calendar
@@ -449,8 +537,12 @@ TEST_P(Sync, ThePhonesOwnEventsStayAsTheyAreWhileOurMemosAndYearlyDaysSyncBothWa
     day.day = 8;
     ASSERT_TRUE(a.dm->saveYearlyDay(&day));
     const QString yearlyUid = QStringLiteral("yearly-%1@tevuna").arg(day.id);
-    const std::vector<PhoneObject> objects =
+    std::vector<PhoneObject> objects =
         phoneObjects(QStringLiteral("yearly-%1-tevuna.ics").arg(day.id));
+    if (server.eventsOnly())
+        std::erase_if(objects, [](const PhoneObject &object) {
+            return object.lines.contains(QStringLiteral("BEGIN:VTODO"));
+        });
     for (const PhoneObject &object : objects) {
         home.writeFile(object.name, icsOf(object));
         phone({QStringLiteral("putraw"), object.name, home.path(object.name)});
@@ -558,14 +650,8 @@ TEST_P(Sync, AnotherClientsEventInTheNameOfOurMemoIsNeitherRemovedNorWrittenOver
     EXPECT_EQ(others(b), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(OnRealServers, Sync,
-                         ::testing::Values(test::DavServer::Kind::Radicale,
-                                           test::DavServer::Kind::Xandikos),
-                         [](const auto &param) {
-                             return param.param == test::DavServer::Kind::Radicale
-                                        ? std::string("Radicale")
-                                        : std::string("Xandikos");
-                         });
+INSTANTIATE_TEST_SUITE_P(OnRealServers, Sync, ::testing::ValuesIn(test::realServers()),
+                         [](const auto &param) { return test::kindName(param.param); });
 
 TEST(SyncRefused, ChangesTheServerKeepsRefusingAreNotSyncedAndSaySo)
 {

@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QProcessEnvironment>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -37,7 +38,7 @@ int freePort()
 
 DavServer::DavServer(Kind kind) : m_kind(kind), m_port(freePort())
 {
-    if (kind == Kind::Radicale) {
+    if (kind != Kind::Xandikos && kind != Kind::Fake) {
         m_user = QStringLiteral("anna");
         m_password = QStringLiteral("geheim密码");
     }
@@ -146,6 +147,13 @@ bool DavServer::launch(QString *error)
                      QStringLiteral("-p"),
                      port};
         break;
+    case Kind::SabreBasic:
+    case Kind::SabreDigest:
+        // It keeps its tables in the folder it runs in.
+        program = QStringLiteral("php");
+        arguments = {QStringLiteral("-S"), QStringLiteral("127.0.0.1:") + port,
+                     supportFile(QStringLiteral("sabre_server.php"))};
+        break;
     case Kind::Fake:
         arguments = {supportFile(QStringLiteral("fake_server.py")), port,
                      m_dir.filePath(QStringLiteral("requests.log"))};
@@ -156,6 +164,19 @@ bool DavServer::launch(QString *error)
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     m_process->setStandardOutputFile(m_dir.filePath(QStringLiteral("server.log")),
                                      QIODevice::Append);
+    if (m_kind == Kind::SabreBasic || m_kind == Kind::SabreDigest) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("SABRE_AUTH"), m_kind == Kind::SabreBasic
+                                                             ? QStringLiteral("basic")
+                                                             : QStringLiteral("digest"));
+        environment.insert(QStringLiteral("SABRE_USER"), m_user);
+        environment.insert(QStringLiteral("SABRE_PASSWORD"), m_password);
+        environment.insert(QStringLiteral("SABRE_RSCALE"), m_scales);
+        environment.insert(QStringLiteral("SABRE_SQL"),
+                           QStringLiteral("/usr/share/doc/php-sabre-dav/examples/sql"));
+        m_process->setProcessEnvironment(environment);
+        m_process->setWorkingDirectory(m_dir.path());
+    }
     m_process->start(program, arguments);
     if (!m_process->waitForStarted(10000)) {
         *error = m_process->errorString();
@@ -217,6 +238,29 @@ sync::Account DavServer::account() const
     account.user = m_user;
     account.password = m_password;
     return account;
+}
+
+std::vector<DavServer::Kind> realServers()
+{
+    return {DavServer::Kind::Radicale, DavServer::Kind::Xandikos, DavServer::Kind::SabreBasic,
+            DavServer::Kind::SabreDigest};
+}
+
+std::string kindName(DavServer::Kind kind)
+{
+    switch (kind) {
+    case DavServer::Kind::Radicale:
+        return "Radicale";
+    case DavServer::Kind::Xandikos:
+        return "Xandikos";
+    case DavServer::Kind::SabreBasic:
+        return "SabreBasic";
+    case DavServer::Kind::SabreDigest:
+        return "SabreDigest";
+    case DavServer::Kind::Fake:
+        return "Fake";
+    }
+    return {};
 }
 
 QString phone(const QUrl &calendar, const QString &user, const QString &password,

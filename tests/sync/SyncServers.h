@@ -1,8 +1,10 @@
 #pragma once
 
 // Real calendar servers from Debian for the sync's tests, each on 127.0.0.1 in a folder of its
-// own: Radicale (with a user and a password), Xandikos (no users), and a small fake for what
-// real servers will not do on request (tests/sync/fake_server.py). Also the second client.
+// own: Radicale (with a user and a password), Xandikos (no users), sabre/dav under PHP's own
+// web server (a user who logs in with Basic, or with Digest as the library's own example does),
+// and a small fake for what real servers will not do on request (tests/sync/fake_server.py).
+// Also the second client.
 #include "sync/CalDavClient.h"
 
 #include <QProcess>
@@ -12,6 +14,8 @@
 #include <QUrl>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace tevuna::test {
 
@@ -21,7 +25,7 @@ int freePort();
 class DavServer
 {
 public:
-    enum class Kind { Radicale, Xandikos, Fake };
+    enum class Kind { Radicale, Xandikos, SabreBasic, SabreDigest, Fake };
     explicit DavServer(Kind kind);
     ~DavServer();
     DavServer(const DavServer &) = delete;
@@ -29,6 +33,9 @@ public:
 
     // Before start(): serve https with a fresh self-signed certificate (Radicale only).
     void useTls() { m_tls = true; }
+    // Before start(): the calendar scales its calendars claim to understand in rules
+    // ("GREGORIAN,CHINESE"; sabre/dav only, which understands none of them).
+    void claimScales(const QString &scales) { m_scales = scales; }
 
     // Starts it and waits until it listens; false with the reason (its own output) otherwise.
     // Its address is known from the first start on.
@@ -47,8 +54,16 @@ public:
     // With TLS: the certificate's SHA-256 fingerprint as openssl prints it, lower-case hex.
     QString fingerprint() const { return m_fingerprint; }
     QString folder() const { return m_dir.path(); }
+    // Whether its calendars tell changes since a token (sabre/dav 1.8's do not).
+    bool tellsChanges() const { return !sabre(); }
+    // Whether a calendar made for events only refuses another client's to-dos (sabre/dav's do).
+    bool eventsOnly() const { return sabre(); }
+    // Whether its date-window queries count an event's RDATEs (sabre/dav 1.8 and Xandikos look
+    // at DTSTART and RRULE only).
+    bool findsByDates() const { return m_kind == Kind::Radicale; }
 
 private:
+    bool sabre() const { return m_kind == Kind::SabreBasic || m_kind == Kind::SabreDigest; }
     bool launch(QString *error);
     bool makeCertificate(QString *error);
 
@@ -60,11 +75,16 @@ private:
     QString m_user;
     QString m_password;
     QString m_fingerprint;
+    QString m_scales;
     std::unique_ptr<QProcess> m_process;
 };
 
 // The second client (python3-caldav) on a calendar: "list", "put UID YYYYMMDD TEXT",
 // "delete UID" (see tests/sync/phone.py). Its standard output; with `ok` false, its errors.
+// The real servers every parameterised sync test runs on, and a name for a test's.
+std::vector<DavServer::Kind> realServers();
+std::string kindName(DavServer::Kind kind);
+
 QString phone(const QUrl &calendar, const QString &user, const QString &password,
               const QStringList &command, bool *ok);
 

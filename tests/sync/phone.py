@@ -8,14 +8,18 @@ Usage: phone.py CALENDAR_URL USER PASSWORD COMMAND [ARGS]
   rename UID SUMMARY      gives the event UID another SUMMARY, the rest as it was
   putraw NAME FILE        PUTs FILE's bytes as they are at NAME in the calendar
   dump                    one line per object on the server: its href, a tab, its bytes (base64)
+  range FROM TO           the UIDs of the events the server finds from FROM to TO (YYYYMMDD),
+                          through its own time-range query
 """
 import base64
+import datetime
 import sys
 import urllib.parse
 import xml.etree.ElementTree as ET
 
 import caldav
 import requests
+import requests.auth
 
 
 def events(calendar):
@@ -24,9 +28,15 @@ def events(calendar):
         yield str(component.get("UID")), str(component.get("DESCRIPTION", "")), event
 
 
-def raw_auth(user, password):
-    # UTF-8, as the program sends it (requests alone would take Latin-1).
-    return (user.encode(), password.encode()) if user else None
+def raw_auth(url, user, password):
+    if not user:
+        return None
+    # The login the server asks for: Digest, or Basic in UTF-8, as the program sends it
+    # (requests alone would take Latin-1).
+    challenge = requests.request("PROPFIND", url, headers={"Depth": "0"})
+    if challenge.headers.get("WWW-Authenticate", "").lower().startswith("digest"):
+        return requests.auth.HTTPDigestAuth(user, password)
+    return (user.encode(), password.encode())
 
 
 def main():
@@ -62,11 +72,11 @@ def main():
             body = f.read()
         answer = requests.put(urllib.parse.urljoin(url, urllib.parse.quote(name)), data=body,
                               headers={"Content-Type": "text/calendar; charset=utf-8"},
-                              auth=raw_auth(user, password))
+                              auth=raw_auth(url, user, password))
         if answer.status_code not in (200, 201, 204):
             sys.exit(f"PUT {name}: {answer.status_code} {answer.text}")
     elif command == "dump":
-        auth = raw_auth(user, password)
+        auth = raw_auth(url, user, password)
         listing = requests.request(
             "PROPFIND", url, headers={"Depth": "1", "Content-Type": "application/xml"}, auth=auth,
             data=b'<propfind xmlns="DAV:"><prop><resourcetype/></prop></propfind>')
@@ -84,6 +94,10 @@ def main():
             if got.status_code != 200:
                 sys.exit(f"GET {href}: {got.status_code}")
             print(href + "\t" + base64.b64encode(got.content).decode())
+    elif command == "range":
+        start, end = (datetime.datetime.strptime(day, "%Y%m%d") for day in args)
+        for event in calendar.date_search(start, end):
+            print(str(event.icalendar_instance.walk("VEVENT")[0].get("UID")))
     elif command == "delete":
         (uid,) = args
         for other, _, event in events(calendar):
