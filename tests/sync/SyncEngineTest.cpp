@@ -653,17 +653,35 @@ TEST_P(Sync, AnotherClientsEventInTheNameOfOurMemoIsNeitherRemovedNorWrittenOver
 INSTANTIATE_TEST_SUITE_P(OnRealServers, Sync, ::testing::ValuesIn(test::realServers()),
                          [](const auto &param) { return test::kindName(param.param); });
 
-TEST(SyncRefused, ChangesTheServerKeepsRefusingAreNotSyncedAndSaySo)
-{
+// One folder synced with a calendar of the fake server, whose mode (the calendar's first path
+// segment) says how it misbehaves.
+struct OnFakeServer {
     test::TempHome home;
-    test::DavServer fake(test::DavServer::Kind::Fake);
-    QString error;
-    ASSERT_TRUE(fake.start(&error)) << error.toStdString();
+    test::DavServer fake{test::DavServer::Kind::Fake};
     Side side;
     sync::Settings settings;
-    settings.server = fake.url();
-    settings.calendar = fake.url().resolved(QUrl(QStringLiteral("never-matches/cal/")));
-    ASSERT_TRUE(sync::writeSettings(*side.dm, settings));
+
+    bool start(const QString &mode, QString *error)
+    {
+        if (!fake.start(error))
+            return false;
+        settings.server = fake.url();
+        settings.calendar = fake.url().resolved(QUrl(mode + QStringLiteral("/cal/")));
+        return sync::writeSettings(*side.dm, settings, error);
+    }
+    sync::RoundResult round()
+    {
+        sync::CalDavClient client(sync::Account{settings.server, {}, {}, {}});
+        return sync::SyncEngine(*side.dm, client, settings).run();
+    }
+};
+
+TEST(SyncRefused, ChangesTheServerKeepsRefusingAreNotSyncedAndSaySo)
+{
+    OnFakeServer on;
+    QString error;
+    ASSERT_TRUE(on.start(QStringLiteral("never-matches"), &error)) << error.toStdString();
+    Side &side = on.side;
     side.write(kDay, QStringLiteral("永远传不上去"));
     yearly::YearlyDay day;
     day.name = QStringLiteral("妈妈生日");
@@ -671,8 +689,7 @@ TEST(SyncRefused, ChangesTheServerKeepsRefusingAreNotSyncedAndSaySo)
     day.day = 8;
     ASSERT_TRUE(side.dm->saveYearlyDay(&day));
     for (int round = 0; round < 2; ++round) {
-        sync::CalDavClient client(sync::Account{settings.server, {}, {}, {}});
-        const sync::RoundResult result = sync::SyncEngine(*side.dm, client, settings).run();
+        const sync::RoundResult result = on.round();
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.unsent, 2);
         EXPECT_EQ(result.pending, 2);
@@ -688,19 +705,11 @@ TEST(SyncRefused, ChangesTheServerKeepsRefusingAreNotSyncedAndSaySo)
 // written to, even after every day they named was edited here.
 TEST(SyncHostile, NothingOutsideTheCalendarIsReadKeptOrWritten)
 {
-    test::TempHome home;
-    test::DavServer fake(test::DavServer::Kind::Fake);
+    OnFakeServer on;
     QString error;
-    ASSERT_TRUE(fake.start(&error)) << error.toStdString();
-    Side side;
-    sync::Settings settings;
-    settings.server = fake.url();
-    settings.calendar = fake.url().resolved(QUrl(QStringLiteral("hostile/cal/")));
-    ASSERT_TRUE(sync::writeSettings(*side.dm, settings));
-    const auto round = [&] {
-        sync::CalDavClient client(sync::Account{settings.server, {}, {}, {}});
-        return sync::SyncEngine(*side.dm, client, settings).run();
-    };
+    ASSERT_TRUE(on.start(QStringLiteral("hostile"), &error)) << error.toStdString();
+    Side &side = on.side;
+    const auto round = [&] { return on.round(); };
     const sync::RoundResult first = round();
     EXPECT_TRUE(first.ok) << first.message.toStdString();
     EXPECT_EQ(side.text(QStringLiteral("20261201")), QStringLiteral("好的"));
@@ -721,7 +730,7 @@ TEST(SyncHostile, NothingOutsideTheCalendarIsReadKeptOrWritten)
     EXPECT_TRUE(second.ok) << second.message.toStdString();
     EXPECT_EQ(second.sent, 6) << second.message.toStdString();
 
-    QFile log(fake.folder() + QStringLiteral("/requests.log"));
+    QFile log(on.fake.folder() + QStringLiteral("/requests.log"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QStringList requests =
         QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -743,19 +752,11 @@ TEST(SyncRewritten, WhatTheServerChangedOnWritingKeepsBothTexts)
 {
     for (const char *mode : {"rewrite", "rewrite-etag"}) {
         SCOPED_TRACE(mode);
-        test::TempHome home;
-        test::DavServer fake(test::DavServer::Kind::Fake);
+        OnFakeServer on;
         QString error;
-        ASSERT_TRUE(fake.start(&error)) << error.toStdString();
-        Side side;
-        sync::Settings settings;
-        settings.server = fake.url();
-        settings.calendar = fake.url().resolved(QUrl(QString::fromLatin1(mode) + "/cal/"));
-        ASSERT_TRUE(sync::writeSettings(*side.dm, settings));
-        const auto round = [&] {
-            sync::CalDavClient client(sync::Account{settings.server, {}, {}, {}});
-            return sync::SyncEngine(*side.dm, client, settings).run();
-        };
+        ASSERT_TRUE(on.start(QString::fromLatin1(mode), &error)) << error.toStdString();
+        Side &side = on.side;
+        const auto round = [&] { return on.round(); };
         side.write(kDay, QStringLiteral("本地后来编辑"));
         const sync::RoundResult first = round();
         EXPECT_TRUE(first.ok) << first.message.toStdString();
