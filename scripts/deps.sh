@@ -38,6 +38,12 @@ if [ "${1:-}" = --tests ]; then
     dunst
     # real CalDAV servers, a second CalDAV client and a secret store for the sync
     radicale xandikos php-sabre-dav php-cli php-sqlite3 python3-caldav gnome-keyring libsecret-tools openssl
+    # the desktops of the Kylin distributions, LXQt and LXDE
+    peony ukui-settings-daemon pcmanfm-qt pcmanfm
+    # typing Chinese through a real input method
+    fcitx5 fcitx5-chinese-addons fcitx5-frontend-qt6
+    # building and checking the Debian package
+    dpkg-dev fakeroot lintian appstream desktop-file-utils
   )
 fi
 
