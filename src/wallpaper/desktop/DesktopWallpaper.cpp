@@ -62,6 +62,7 @@ constexpr DesktopName kDesktopNames[] = {
     {"x-cinnamon", DesktopKind::Cinnamon},
     {"cinnamon", DesktopKind::Cinnamon},
     {"mate", DesktopKind::Mate},
+    {"ukui", DesktopKind::Ukui},
     {"kde", DesktopKind::Kde},
     {"plasma", DesktopKind::Kde},
     {"xfce", DesktopKind::Xfce},
@@ -155,6 +156,8 @@ std::unique_ptr<DesktopWallpaper> createDesktopWallpaper(const DesktopChoice &ch
         return std::make_unique<GSettingsWallpaper>(GSettingsWallpaper::cinnamon(), runner);
     case DesktopKind::Mate:
         return std::make_unique<GSettingsWallpaper>(GSettingsWallpaper::mate(), runner);
+    case DesktopKind::Ukui:
+        return std::make_unique<GSettingsWallpaper>(GSettingsWallpaper::ukui(), runner);
     case DesktopKind::Kde:
         return std::make_unique<KdeWallpaper>(runner);
     case DesktopKind::Xfce:

@@ -32,6 +32,22 @@ GSettingsWallpaper::Schema GSettingsWallpaper::mate()
             QStringLiteral("picture-filename"), false, QString()};
 }
 
+GSettingsWallpaper::Schema GSettingsWallpaper::ukui()
+{
+    // peony-qt-desktop 3.2.4 (Debian 12) reads no fill mode: it stretches the picture over its
+    // window less one pixel, leaving the last row and column black. Later versions read one,
+    // but still draw "zoom" and every mode they do not know that way; their "scaled" covers the
+    // monitor keeping the proportions. A window per monitor, each showing the one picture:
+    // nothing spans.
+    return {QStringLiteral("UKUI"),
+            QStringLiteral("org.mate.background"),
+            QStringLiteral("picture-filename"),
+            false,
+            QString(),
+            QStringLiteral("scaled"),
+            false};
+}
+
 GSettingsWallpaper::GSettingsWallpaper(Schema schema, std::shared_ptr<CommandRunner> runner)
     : m_schema(std::move(schema)), m_runner(std::move(runner))
 {}
@@ -95,15 +111,16 @@ bool GSettingsWallpaper::write(const QString &key, const QString &value, QString
 
 bool GSettingsWallpaper::set(const QString &path, QString *error)
 {
-    // "zoom" rather than "scaled": both show a picture of the monitor's size 1:1, but where
-    // the desktop's idea of the size is a pixel off (fractional scaling rounds), zoom still
-    // covers the monitor instead of leaving a thin border of the background colour.
-    return show(path, variantText(QStringLiteral("zoom")), error);
+    // GNOME's family takes "zoom" rather than "scaled": both show a picture of the monitor's
+    // size 1:1, but where the desktop's idea of the size is a pixel off (fractional scaling
+    // rounds), zoom still covers the monitor instead of leaving a thin border of the background
+    // colour.
+    return show(path, variantText(m_schema.fill), error);
 }
 
 bool GSettingsWallpaper::setPerMonitor(const QList<MonitorPicture> &pictures, QString *error)
 {
-    if (pictures.size() <= 1)
+    if (pictures.size() <= 1 || !m_schema.spans)
         return DesktopWallpaper::setPerMonitor(pictures, error);
     const QString spanned = writeSpannedPicture(pictures, error);
     if (spanned.isEmpty())

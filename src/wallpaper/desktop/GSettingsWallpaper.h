@@ -6,8 +6,8 @@
 
 namespace tevuna {
 
-// GNOME and the desktops that share its settings (Unity, Budgie), Cinnamon and MATE: the
-// background keys of one GSettings schema, written with the gsettings tool.
+// GNOME and the desktops that share its settings (Unity, Budgie), Cinnamon, MATE and UKUI:
+// the background keys of one GSettings schema, written with the gsettings tool.
 class GSettingsWallpaper : public DesktopWallpaper
 {
 public:
@@ -17,17 +17,23 @@ public:
         QString pictureKey;  // picture-uri or picture-filename
         bool pictureIsUri;   // a file:// URI rather than a plain path
         QString darkKey;     // the key dark mode reads, or empty
+        // The fill mode that covers the monitor keeping the picture's proportions.
+        QString fill = QStringLiteral("zoom");
+        bool spans = true; // shows one picture over all monitors ("spanned")
     };
     static Schema gnome();
     static Schema cinnamon();
     static Schema mate();
+    // UKUI's desktop window (peony-qt-desktop) draws MATE's background settings.
+    static Schema ukui();
 
     GSettingsWallpaper(Schema schema, std::shared_ptr<CommandRunner> runner);
-    // One picture: shown in the "zoom" style, which covers the monitor keeping the picture's
-    // proportions; a picture made at the monitor's size is thereby shown 1:1.
+    // One picture: shown in the schema's fill mode, which covers the monitor keeping the
+    // picture's proportions; a picture made at the monitor's size is thereby shown 1:1.
     bool set(const QString &path, QString *error) override;
     // More than one monitor: the pictures put together as the monitors lie, shown "spanned"
     // (1:1 over the whole desktop), written beside the first picture (spannedPicturePath).
+    // A desktop that cannot span gets the first (the primary's) picture on every monitor.
     bool setPerMonitor(const QList<MonitorPicture> &pictures, QString *error) override;
 
     // A string in the text form gsettings parses: quoted, with \ and ' escaped.

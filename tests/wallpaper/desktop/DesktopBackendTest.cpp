@@ -108,6 +108,7 @@ const ChoiceCase kChoiceCases[] = {
     {"ForcedBudgie", "TEVUNA_DESKTOP=budgie", DesktopKind::Gnome},
     {"ForcedCinnamon", "TEVUNA_DESKTOP=cinnamon", DesktopKind::Cinnamon},
     {"ForcedMate", "TEVUNA_DESKTOP=mate", DesktopKind::Mate},
+    {"ForcedUkui", "TEVUNA_DESKTOP=ukui", DesktopKind::Ukui},
     {"ForcedKdeInCapitals", "TEVUNA_DESKTOP=KDE", DesktopKind::Kde},
     {"ForcedXfce", "TEVUNA_DESKTOP=xfce", DesktopKind::Xfce},
     {"ForcedSway", "TEVUNA_DESKTOP=sway", DesktopKind::Sway},
@@ -124,6 +125,7 @@ const ChoiceCase kChoiceCases[] = {
     {"Budgie", "XDG_CURRENT_DESKTOP=Budgie:GNOME", DesktopKind::Gnome},
     {"Cinnamon", "XDG_CURRENT_DESKTOP=X-Cinnamon", DesktopKind::Cinnamon},
     {"Mate", "XDG_CURRENT_DESKTOP=MATE", DesktopKind::Mate},
+    {"Ukui", "XDG_CURRENT_DESKTOP=UKUI;DISPLAY=:0", DesktopKind::Ukui},
     {"KdeOnWayland", "XDG_CURRENT_DESKTOP=KDE;WAYLAND_DISPLAY=wayland-0", DesktopKind::Kde},
     {"Xfce", "XDG_CURRENT_DESKTOP=XFCE;DISPLAY=:0", DesktopKind::Xfce},
     {"SwayByName", "XDG_CURRENT_DESKTOP=sway;WAYLAND_DISPLAY=wayland-1", DesktopKind::Sway},
@@ -156,7 +158,7 @@ TEST(CreateDesktopWallpaper, WithoutAUsableDesktopEveryApplyFailsWithTheReason)
     EXPECT_TRUE(runner->commands.isEmpty());
 }
 
-// ---- GNOME, Cinnamon, MATE ----
+// ---- GNOME, Cinnamon, MATE, UKUI ----
 
 struct GSettingsCase {
     const char *name;
@@ -220,6 +222,14 @@ const GSettingsCase kGSettingsCases[] = {
            QStringLiteral("'/home/u/it\\'s 壁纸/Mix-1700000000000.bmp'")),
       gget("org.mate.background", "picture-filename"),
       gset("org.mate.background", "picture-options", kZoom)}},
+    {"UkuiTakesAPlainPathScaled",
+     &GSettingsWallpaper::ukui,
+     "picture-filename\npicture-options\nprimary-color\n",
+     {listKeys("org.mate.background"),
+      gset("org.mate.background", "picture-filename",
+           QStringLiteral("'/home/u/it\\'s 壁纸/Mix-1700000000000.bmp'")),
+      gget("org.mate.background", "picture-filename"),
+      gset("org.mate.background", "picture-options", QStringLiteral("'scaled'"))}},
 };
 
 // A settings store as gsettings keeps it: what is set reads back.
@@ -239,7 +249,7 @@ std::function<FakeRunner::Reply(const QStringList &)> gsettingsStore(QByteArray 
     };
 }
 
-TEST_P(GSettingsCommands, WritesThePictureReadsItBackThenZooms)
+TEST_P(GSettingsCommands, WritesThePictureReadsItBackThenSetsTheFillMode)
 {
     auto runner = std::make_shared<FakeRunner>();
     runner->respond = gsettingsStore(GetParam().keyList);
@@ -289,8 +299,9 @@ TEST(GSettingsWallpaper, MissingSchemaOrRefusedValueIsReportedAndStopsThere)
     }
 }
 
-// Two monitors: the pictures put together beside the first, shown "spanned"; one monitor:
-// its picture as it is, zoomed (1:1 at the monitor's size).
+// Two monitors: the pictures put together beside the first, shown "spanned"; one monitor, or
+// a desktop that cannot span: the (primary) first picture as it is, in the covering fill mode
+// (1:1 at the monitor's size).
 struct SpanCase {
     const char *name;
     GSettingsWallpaper::Schema (*schema)();
@@ -313,6 +324,9 @@ const SpanCase kSpanCases[] = {
      "B:32x64+64+0,A:64x48+0+0*", "Mix-1700000000000.span.bmp", "'spanned'"},
     {"GnomeShowsOneAsItIs", &GSettingsWallpaper::gnome, "picture-options\npicture-uri\n",
      "A:64x48+0+0*", "Mix-1700000000000.bmp", "'zoom'"},
+    {"UkuiShowsThePrimarysPictureOnEachMonitor", &GSettingsWallpaper::ukui,
+     "picture-filename\npicture-options\n", "B:32x64+64+0,A:64x48+0+0*", "Mix-1700000000000.bmp",
+     "'scaled'"},
 };
 
 TEST_P(GSettingsPerMonitor, PointsTheDesktopAtTheRightPictureAndFillMode)
@@ -353,13 +367,17 @@ TEST_P(GSettingsPerMonitor, PointsTheDesktopAtTheRightPictureAndFillMode)
 
     // The spanned picture covers both monitors as they lie: A at the left, B beside it.
     const QImage picture(shown);
-    if (monitors.size() > 1) {
+    if (monitors.size() > 1 && schema.spans) {
         EXPECT_EQ(picture.size(), QSize(96, 64));
         EXPECT_EQ(picture.pixelColor(63, 47), QColor(Qt::red));
         EXPECT_EQ(picture.pixelColor(64, 0), QColor(Qt::blue));
         EXPECT_EQ(picture.pixelColor(0, 63), QColor(Qt::black));
     } else {
         EXPECT_EQ(picture.size(), QSize(64, 48));
+        EXPECT_EQ(picture.pixelColor(0, 0), QColor(Qt::red));
+        // Nothing spanned was written that would never be shown.
+        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.span.*")}, QDir::Files),
+                  QStringList());
     }
 }
 
@@ -454,7 +472,7 @@ TEST_P(GSettingsRoundTrip, KeysReadBackAsSet)
     if (!schema.darkKey.isEmpty()) {
         EXPECT_EQ(get(schema.darkKey), picture);
     }
-    EXPECT_EQ(get(QStringLiteral("picture-options")), QStringLiteral("zoom"));
+    EXPECT_EQ(get(QStringLiteral("picture-options")), schema.fill);
 }
 
 // The real gsettings with a store that keeps nothing between runs, as without a session bus:
@@ -475,7 +493,8 @@ TEST_P(GSettingsRoundTrip, AStoreThatKeepsNothingIsReported)
 
 const RealSchemaCase kRealSchemas[] = {{"Gnome", &GSettingsWallpaper::gnome},
                                        {"Cinnamon", &GSettingsWallpaper::cinnamon},
-                                       {"Mate", &GSettingsWallpaper::mate}};
+                                       {"Mate", &GSettingsWallpaper::mate},
+                                       {"Ukui", &GSettingsWallpaper::ukui}};
 
 INSTANTIATE_TEST_SUITE_P(Schemas, GSettingsRoundTrip, ::testing::ValuesIn(kRealSchemas),
                          [](const auto &p) { return std::string(p.param.name); });
