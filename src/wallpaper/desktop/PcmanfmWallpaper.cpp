@@ -161,8 +161,7 @@ bool LxdeWallpaper::set(const QString &path, QString *error)
     if (!m_runner->run(QStringLiteral("pcmanfm"),
                        {QStringLiteral("--set-wallpaper=") + path, kStretch}, nullptr, &reason))
         return failed(error, QStringLiteral("无法设置 LXDE 桌面壁纸：%1").arg(reason));
-    // "wallpaper=PATH", or "wallpaper<N>=PATH" for a workspace of its own; the path is
-    // written as it is.
+    // "wallpaper=PATH", or "wallpaper<N>=PATH" for a workspace of its own: the path as it is.
     const QString found = waitForProfile(
         m_configDir + QStringLiteral("/pcmanfm"), QStringLiteral("desktop-items-0.conf"),
         m_readBackMs, [&path](const QString &file) {
@@ -172,13 +171,8 @@ bool LxdeWallpaper::set(const QString &path, QString *error)
             for (const QByteArray &line : settings.readAll().split('\n')) {
                 const qsizetype eq = line.indexOf('=');
                 if (eq > 0 && line.startsWith("wallpaper") &&
-                    QString::fromUtf8(line.mid(eq + 1)) == path) {
-                    const QByteArray key = line.left(eq).mid(9);
-                    bool number = false;
-                    key.toInt(&number);
-                    if (key.isEmpty() || number)
-                        return true;
-                }
+                    QString::fromUtf8(line.mid(eq + 1)) == path)
+                    return true;
             }
             return false;
         });

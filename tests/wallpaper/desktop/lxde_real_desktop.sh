@@ -2,8 +2,9 @@
 # LXDE for real: pcmanfm drawing the desktop (with LXDE's profile, as LXDE's session starts
 # it) on Xvfb in a session bus of its own, settings in a fresh home. The wallpaper is set
 # through set_wallpaper and the screen, read back, must show the picture stretched over it.
-# First apply, second apply, an odd folder name, a picture pcmanfm cannot load, and no
-# desktop running (pcmanfm would then open an error window of its own).
+# First apply, second apply, an odd folder name, a picture pcmanfm cannot load, the root
+# window forced under the desktop window, and no desktop running (pcmanfm would then open an
+# error window of its own).
 set -euo pipefail
 tool=$1
 source "$(dirname "${BASH_SOURCE[0]}")/screen_check.sh"
@@ -47,10 +48,16 @@ expect_refused "a picture pcmanfm cannot load" "LXDE 桌面没有接受新壁纸
   env XDG_CURRENT_DESKTOP=LXDE QT_QPA_PLATFORM=xcb "$tool" "$pictures/Mix.bmp"
 check_screen "after the refused apply" "30 200 30" "230 230 40"
 
+picture 'rgb(240,240,240)' 'rgb(90,20,90)'
+# The root window forced while the desktop window hides it: the user is told, and the screen
+# keeps its picture.
+expect_refused "the root window under pcmanfm's desktop" "不支持在这个桌面上设置壁纸" \
+  env TEVUNA_DESKTOP=x11 QT_QPA_PLATFORM=xcb "$tool" "$pictures/Mix.bmp"
+check_screen "after the root window was refused" "30 200 30" "230 230 40"
+
 # No desktop: told before pcmanfm could open its error window.
 kill "$desktop"
 wait "$desktop" 2>/dev/null || true
-picture 'rgb(240,240,240)' 'rgb(90,20,90)'
 expect_refused "no desktop running" "LXDE 桌面（pcmanfm --desktop）没有运行" \
   env XDG_CURRENT_DESKTOP=LXDE QT_QPA_PLATFORM=xcb "$tool" "$pictures/Mix.bmp"
 [ "$failures" -eq 0 ] || { echo "--- pcmanfm log (tail)"; tail -20 "$work/pcmanfm.log"; exit 1; }

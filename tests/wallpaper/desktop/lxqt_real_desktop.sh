@@ -3,7 +3,7 @@
 # it) on Xvfb in a session bus of its own, settings in a fresh home. The wallpaper is set
 # through set_wallpaper and the screen, read back, must show the picture stretched over it.
 # First apply, second apply (pcmanfm-qt ignores an unchanged path), an odd folder name, no
-# session bus, and no desktop running.
+# session bus, the root window forced under the desktop window, and no desktop running.
 set -euo pipefail
 tool=$1
 source "$(dirname "${BASH_SOURCE[0]}")/screen_check.sh"
@@ -45,6 +45,12 @@ expect_refused "no session bus" "无法查看 LXQt 桌面是否在运行" \
   env DBUS_SESSION_BUS_ADDRESS=unix:path="$work/no-bus" XDG_CURRENT_DESKTOP=LXQt \
   QT_QPA_PLATFORM=xcb "$tool" "$pictures/Mix.bmp"
 check_screen "after the refused apply" "30 200 30" "230 230 40"
+
+# The root window forced while the desktop window hides it: the user is told, and the screen
+# keeps its picture.
+expect_refused "the root window under pcmanfm-qt's desktop" "不支持在这个桌面上设置壁纸" \
+  env TEVUNA_DESKTOP=x11 QT_QPA_PLATFORM=xcb "$tool" "$pictures/Mix.bmp"
+check_screen "after the root window was refused" "30 200 30" "230 230 40"
 
 # No desktop: pcmanfm-qt alone would take the picture and show nothing.
 kill "$desktop"
