@@ -7,7 +7,7 @@
 set -euo pipefail
 tool=$1
 source "$(dirname "${BASH_SOURCE[0]}")/screen_check.sh"
-private_x_session "$0" "$@" -- pcmanfm-qt xwininfo
+private_x_session "$0" "$@" -- pcmanfm-qt
 
 work=$WORK
 trap 'kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true' EXIT
