@@ -17,7 +17,7 @@ namespace tevuna {
 namespace {
 
 // Both desktops take "stretch": a picture made at the screen's pixels is shown as it is, and
-// pcmanfm-qt 1.2 refuses "zoom" on its command line although its help lists it.
+// pcmanfm-qt 1.2 ignores "zoom" on its command line although its help lists it.
 const QString kStretch = QStringLiteral("--wallpaper-mode=stretch");
 
 bool failed(QString *error, const QString &text)
