@@ -3,6 +3,7 @@
 #include "wallpaper/desktop/CommandRunner.h"
 #include "wallpaper/desktop/GSettingsWallpaper.h"
 #include "wallpaper/desktop/KdeWallpaper.h"
+#include "wallpaper/desktop/PcmanfmWallpaper.h"
 #include "wallpaper/desktop/SwayWallpaper.h"
 #include "wallpaper/desktop/WindowsWallpaper.h"
 #include "wallpaper/desktop/XfceWallpaper.h"
@@ -66,6 +67,8 @@ constexpr DesktopName kDesktopNames[] = {
     {"kde", DesktopKind::Kde},
     {"plasma", DesktopKind::Kde},
     {"xfce", DesktopKind::Xfce},
+    {"lxqt", DesktopKind::Lxqt},
+    {"lxde", DesktopKind::Lxde},
     {"sway", DesktopKind::Sway},
     {"hyprland", DesktopKind::Sway},
     {"river", DesktopKind::Sway},
@@ -162,6 +165,11 @@ std::unique_ptr<DesktopWallpaper> createDesktopWallpaper(const DesktopChoice &ch
         return std::make_unique<KdeWallpaper>(runner);
     case DesktopKind::Xfce:
         return std::make_unique<XfceWallpaper>(runner, screenNames);
+    case DesktopKind::Lxqt:
+        return std::make_unique<LxqtWallpaper>(runner, defaultConfigDir());
+    case DesktopKind::Lxde:
+        return std::make_unique<LxdeWallpaper>(runner, defaultConfigDir(),
+                                               LxdeWallpaper::defaultSocketPath());
     case DesktopKind::Sway:
         return std::make_unique<SwayWallpaper>(runner, SwayWallpaper::defaultRuntimeDir(),
                                                qEnvironmentVariable("SWAYSOCK"));

@@ -34,7 +34,20 @@ public:
 };
 
 // The desktops we know how to set a wallpaper on.
-enum class DesktopKind { Unavailable, Windows, Gnome, Cinnamon, Mate, Ukui, Kde, Xfce, Sway, X11 };
+enum class DesktopKind {
+    Unavailable,
+    Windows,
+    Gnome,
+    Cinnamon,
+    Mate,
+    Ukui,
+    Kde,
+    Xfce,
+    Sway,
+    X11,
+    Lxqt,
+    Lxde,
+};
 
 struct DesktopChoice {
     DesktopKind kind = DesktopKind::Unavailable;
@@ -43,9 +56,9 @@ struct DesktopChoice {
 };
 
 // Picks the back end for a session from its environment: TEVUNA_DESKTOP forces one (gnome,
-// unity, budgie, cinnamon, mate, ukui, kde, xfce, sway, x11, windows, none); otherwise
-// XDG_CURRENT_DESKTOP names the desktop, and a session it does not name falls back on swaybg
-// under sway and on the root window under plain X11.
+// unity, budgie, cinnamon, mate, ukui, kde, xfce, lxqt, lxde, sway, x11, windows, none);
+// otherwise XDG_CURRENT_DESKTOP names the desktop, and a session it does not name falls back on
+// swaybg under sway and on the root window under plain X11.
 DesktopChoice chooseDesktop(const QProcessEnvironment &env);
 
 // The back end for a choice. screenNames are the session's outputs (used by XFCE when it has

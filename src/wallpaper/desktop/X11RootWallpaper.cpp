@@ -5,6 +5,8 @@
 #include <QImageReader>
 #include <QPainter>
 
+#include <QList>
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -50,6 +52,73 @@ Pixmap pixmapProperty(Display *display, Window root, Atom property)
         XFree(data);
     }
     return pixmap;
+}
+
+// True when the window's _NET_WM_WINDOW_TYPE lists the desktop type.
+bool isDesktopWindow(Display *display, Window window, Atom typeAtom, Atom desktopAtom)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char *data = nullptr;
+    bool desktop = false;
+    if (XGetWindowProperty(display, window, typeAtom, 0, 16, False, XA_ATOM, &type, &format, &count,
+                           &remaining, &data) == Success &&
+        data) {
+        if (type == XA_ATOM && format == 32) {
+            const auto *types = reinterpret_cast<const Atom *>(data);
+            for (unsigned long k = 0; k < count; ++k)
+                desktop = desktop || types[k] == desktopAtom;
+        }
+        XFree(data);
+    }
+    return desktop;
+}
+
+// The class name of a shown window of the desktop type (a file manager's desktop, which
+// paints its own background over the root window), looked for among the root window's
+// children and, under a window manager that frames them, their children. Empty when none.
+QString desktopWindowOwner(Display *display, Window root)
+{
+    // Atoms nobody has interned name no window's type.
+    const Atom typeAtom = XInternAtom(display, "_NET_WM_WINDOW_TYPE", True);
+    const Atom desktopAtom = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DESKTOP", True);
+    if (typeAtom == 0 || desktopAtom == 0)
+        return {};
+    auto children = [display](Window parent) {
+        Window rootOut = 0;
+        Window parentOut = 0;
+        Window *list = nullptr;
+        unsigned count = 0;
+        QList<Window> windows;
+        if (XQueryTree(display, parent, &rootOut, &parentOut, &list, &count) && list) {
+            windows.reserve(count);
+            for (unsigned k = 0; k < count; ++k)
+                windows << list[k];
+            XFree(list);
+        }
+        return windows;
+    };
+    for (const Window top : children(root)) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, top, &attributes) || attributes.map_state != IsViewable)
+            continue;
+        for (const Window window : QList<Window>{top} + children(top)) {
+            if (!isDesktopWindow(display, window, typeAtom, desktopAtom))
+                continue;
+            XClassHint hint{nullptr, nullptr};
+            QString name = QStringLiteral("未知程序");
+            if (XGetClassHint(display, window, &hint)) {
+                if (hint.res_name && *hint.res_name)
+                    name = QString::fromLocal8Bit(hint.res_name);
+                XFree(hint.res_name);
+                XFree(hint.res_class);
+            }
+            return name;
+        }
+    }
+    return {};
 }
 
 int lowestBit(unsigned long mask)
@@ -156,6 +225,16 @@ bool X11RootWallpaper::show(const std::function<QImage(QSize)> &compose, QString
     Display *dpy = display.get();
     const int screen = DefaultScreen(dpy);
     const Window root = RootWindow(dpy, screen);
+    // A window that may vanish while it is looked at makes a protocol error: not ours.
+    g_firstError = 0;
+    XErrorHandler previousHandler = XSetErrorHandler(recordError);
+    const QString owner = desktopWindowOwner(dpy, root);
+    XSync(dpy, False);
+    XSetErrorHandler(previousHandler);
+    if (!owner.isEmpty())
+        return fail(QStringLiteral("此桌面由“%1”绘制自己的壁纸，盖住了 X 根窗口：不支持在这个桌面上"
+                                   "设置壁纸。")
+                        .arg(owner));
     const int width = DisplayWidth(dpy, screen);
     const int height = DisplayHeight(dpy, screen);
     const int depth = DefaultDepth(dpy, screen);
@@ -181,7 +260,7 @@ bool X11RootWallpaper::show(const std::function<QImage(QSize)> &compose, QString
     fillImage(image, scaled, visual);
 
     g_firstError = 0;
-    const XErrorHandler previousHandler = XSetErrorHandler(recordError);
+    previousHandler = XSetErrorHandler(recordError);
     const Pixmap pixmap =
         XCreatePixmap(dpy, root, static_cast<unsigned>(width), static_cast<unsigned>(height),
                       static_cast<unsigned>(depth));

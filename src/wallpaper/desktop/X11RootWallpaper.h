@@ -13,7 +13,8 @@ namespace tevuna {
 // pixmap, announced in _XROOTPMAP_ID and ESETROOT_PMAP_ID so that
 // pseudo-transparent programs find it. The pixmap outlives our connection
 // (RetainPermanent) and the one of the previous setter is freed by killing its client.
-// A desktop that draws its own background hides this.
+// A desktop that draws its own background in a window of the desktop type hides the root
+// window: then nothing is set and the user is told.
 class X11RootWallpaper : public DesktopWallpaper
 {
 public:

@@ -6,6 +6,7 @@
 #include "wallpaper/desktop/DesktopWallpaper.h"
 #include "wallpaper/desktop/GSettingsWallpaper.h"
 #include "wallpaper/desktop/KdeWallpaper.h"
+#include "wallpaper/desktop/PcmanfmWallpaper.h"
 #include "wallpaper/desktop/SwayWallpaper.h"
 #include "wallpaper/desktop/WindowsWallpaper.h"
 #include "wallpaper/desktop/XfceWallpaper.h"
@@ -111,6 +112,8 @@ const ChoiceCase kChoiceCases[] = {
     {"ForcedUkui", "TEVUNA_DESKTOP=ukui", DesktopKind::Ukui},
     {"ForcedKdeInCapitals", "TEVUNA_DESKTOP=KDE", DesktopKind::Kde},
     {"ForcedXfce", "TEVUNA_DESKTOP=xfce", DesktopKind::Xfce},
+    {"ForcedLxqt", "TEVUNA_DESKTOP=lxqt", DesktopKind::Lxqt},
+    {"ForcedLxde", "TEVUNA_DESKTOP=LXDE", DesktopKind::Lxde},
     {"ForcedSway", "TEVUNA_DESKTOP=sway", DesktopKind::Sway},
     {"ForcedX11", "TEVUNA_DESKTOP=x11", DesktopKind::X11},
     {"ForcedWindows", "TEVUNA_DESKTOP=windows", DesktopKind::Windows},
@@ -131,7 +134,9 @@ const ChoiceCase kChoiceCases[] = {
     {"SwayByName", "XDG_CURRENT_DESKTOP=sway;WAYLAND_DISPLAY=wayland-1", DesktopKind::Sway},
     {"SwayBySocket", "XDG_SESSION_TYPE=wayland;SWAYSOCK=/run/user/1000/sway-ipc.sock",
      DesktopKind::Sway},
-    {"UnknownDesktopOnX11", "XDG_CURRENT_DESKTOP=LXQt;DISPLAY=:0", DesktopKind::X11},
+    {"Lxqt", "XDG_CURRENT_DESKTOP=LXQt;DISPLAY=:0", DesktopKind::Lxqt},
+    {"Lxde", "XDG_CURRENT_DESKTOP=LXDE;DISPLAY=:0", DesktopKind::Lxde},
+    {"UnknownDesktopOnX11", "XDG_CURRENT_DESKTOP=Enlightenment;DISPLAY=:0", DesktopKind::X11},
     {"BareX11", "DISPLAY=:1", DesktopKind::X11},
     {"UnknownWaylandEvenWithXwayland",
      "XDG_CURRENT_DESKTOP=COSMIC;WAYLAND_DISPLAY=wayland-0;DISPLAY=:0", DesktopKind::Unavailable},
@@ -842,6 +847,263 @@ TEST_F(OwnSessionBus, PlasmaAbsentFromTheBusIsReported)
     EXPECT_EQ(error, QStringLiteral("无法设置 KDE Plasma 桌面背景："
                                     "D-Bus 会话总线上没有“org.kde.plasmashell”服务"));
 }
+
+// ---- LXQt and LXDE (pcmanfm-qt, pcmanfm) ----
+
+enum class Pcmanfm { Qt, Gtk };
+
+// What the running desktop does with the command: writes this text as its settings, or not.
+struct PcmanfmCase {
+    const char *name;
+    Pcmanfm desktop;
+    bool running;     // pcmanfm-qt's name on the bus, pcmanfm's socket
+    QString busError; // the bus cannot be asked
+    bool commandFails;
+    // The settings the desktop writes; %1 is the picture it was given. Empty: it writes none.
+    QString written;
+    bool shown;
+    const char *errorPart;
+};
+
+class PcmanfmCommands : public ::testing::TestWithParam<PcmanfmCase>
+{};
+
+// A stand-in for the running desktop: the picture of its --set-wallpaper goes into its
+// profile's settings file as the case says.
+std::function<FakeRunner::Reply(const QStringList &)>
+pcmanfmDesktop(const QString &file, const QString &written, bool fails)
+{
+    return [=](const QStringList &command) {
+        if (fails)
+            return FakeRunner::Reply{false, {}, QStringLiteral("程序异常退出")};
+        for (const QString &argument : command) {
+            if (written.isEmpty() || !argument.startsWith(QLatin1String("--set-wallpaper=")))
+                continue;
+            QDir().mkpath(QFileInfo(file).path());
+            QFile settings(file);
+            if (settings.open(QIODevice::WriteOnly))
+                settings.write(written.arg(argument.mid(16)).toUtf8());
+        }
+        return FakeRunner::Reply{};
+    };
+}
+
+TEST_P(PcmanfmCommands, HandsThePictureOverAndBelievesOnlyTheSettingsFile)
+{
+    const PcmanfmCase &c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString config = dir.filePath(QStringLiteral("config"));
+    const QString socket = dir.filePath(QStringLiteral("pcmanfm-socket--0"));
+    if (c.running && c.desktop == Pcmanfm::Gtk) {
+        QFile file(socket);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    auto runner = std::make_shared<FakeRunner>();
+    runner->busError = c.busError;
+    runner->busReply = [&](const DBusCall &) { return QVariant(c.running); };
+    std::unique_ptr<DesktopWallpaper> backend;
+    QStringList command;
+    if (c.desktop == Pcmanfm::Qt) {
+        runner->respond = pcmanfmDesktop(config + QStringLiteral("/pcmanfm-qt/lxqt/settings.conf"),
+                                         c.written, c.commandFails);
+        backend = std::make_unique<LxqtWallpaper>(runner, config, 0);
+        command = QStringList{QStringLiteral("pcmanfm-qt"), QStringLiteral("--profile=lxqt")};
+    } else {
+        runner->respond =
+            pcmanfmDesktop(config + QStringLiteral("/pcmanfm/LXDE/desktop-items-0.conf"), c.written,
+                           c.commandFails);
+        backend = std::make_unique<LxdeWallpaper>(runner, config, socket, 0);
+        command = QStringList{QStringLiteral("pcmanfm")};
+    }
+    command << QStringLiteral("--set-wallpaper=") + kPath
+            << QStringLiteral("--wallpaper-mode=stretch");
+
+    QString error;
+    EXPECT_EQ(backend->set(kPath, &error), c.shown) << qPrintable(error);
+    if (c.shown) {
+        EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
+    } else {
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.errorPart))) << qPrintable(error);
+        EXPECT_TRUE(hasChinese(error)) << qPrintable(error);
+    }
+    // Nothing runs where no desktop would take it.
+    const bool reached = c.running && c.busError.isEmpty();
+    EXPECT_EQ(runner->commands, reached ? QList<QStringList>{command} : QList<QStringList>{});
+    if (c.desktop == Pcmanfm::Qt) {
+        ASSERT_EQ(runner->busCalls.size(), 1);
+        EXPECT_EQ(runner->busCalls[0].method, QStringLiteral("NameHasOwner"));
+        EXPECT_EQ(runner->busCalls[0].arguments,
+                  QVariantList{QStringLiteral("org.pcmanfm.PCManFM")});
+    } else {
+        EXPECT_TRUE(runner->busCalls.isEmpty());
+    }
+}
+
+const QString kQtSettings = QStringLiteral("[Desktop]\nWallpaper=%1\nWallpaperMode=stretch\n");
+const QString kGtkSettings =
+    QStringLiteral("[*]\nwallpaper_mode=stretch\nwallpaper_common=1\nwallpaper=%1\n");
+
+const PcmanfmCase kPcmanfmCases[] = {
+    {"LxqtTakesIt", Pcmanfm::Qt, true, {}, false, kQtSettings, true, ""},
+    // QSettings as Qt 5 writes it: every character beyond ASCII escaped.
+    {"LxqtEscapedPathReadsBack",
+     Pcmanfm::Qt,
+     true,
+     {},
+     false,
+     QStringLiteral("[Desktop]\nWallpaper=\"/home/u/it's \\x58c1\\x7eb8/Mix-1700000000000.bmp\"\n"),
+     true,
+     ""},
+    {"LxqtNotRunning", Pcmanfm::Qt, false, {}, false, kQtSettings, false, "没有运行"},
+    {"LxqtNoBus", Pcmanfm::Qt, true, QStringLiteral("无法连接 D-Bus 会话总线"), false, kQtSettings,
+     false, "无法查看 LXQt 桌面是否在运行：无法连接 D-Bus 会话总线"},
+    {"LxqtCommandFails",
+     Pcmanfm::Qt,
+     true,
+     {},
+     true,
+     kQtSettings,
+     false,
+     "无法设置 LXQt 桌面壁纸：程序异常退出"},
+    // A file-manager instance without a desktop keeps the picture to itself.
+    {"LxqtNothingSaved", Pcmanfm::Qt, true, {}, false, {}, false, "没有接受新壁纸"},
+    {"LxqtAnotherPictureSaved",
+     Pcmanfm::Qt,
+     true,
+     {},
+     false,
+     QStringLiteral("[Desktop]\nWallpaper=/old.png\n# %1\n"),
+     false,
+     "没有接受新壁纸"},
+    {"LxdeTakesIt", Pcmanfm::Gtk, true, {}, false, kGtkSettings, true, ""},
+    {"LxdeWorkspaceOfItsOwn",
+     Pcmanfm::Gtk,
+     true,
+     {},
+     false,
+     QStringLiteral("[*]\nwallpaper_common=0\nwallpapers_configured=2\nwallpaper0=/old.png\n"
+                    "wallpaper1=%1\n"),
+     true,
+     ""},
+    {"LxdeNotRunning", Pcmanfm::Gtk, false, {}, false, kGtkSettings, false, "没有运行"},
+    {"LxdeCommandFails",
+     Pcmanfm::Gtk,
+     true,
+     {},
+     true,
+     kGtkSettings,
+     false,
+     "无法设置 LXDE 桌面壁纸：程序异常退出"},
+    {"LxdeNothingSaved", Pcmanfm::Gtk, true, {}, false, {}, false, "没有接受新壁纸"},
+    // The folder of the picture is not the picture.
+    {"LxdeOtherKeyHoldsThePath",
+     Pcmanfm::Gtk,
+     true,
+     {},
+     false,
+     QStringLiteral("[*]\nwallpaper=/old.png\nfolder=%1\n"),
+     false,
+     "没有接受新壁纸"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, PcmanfmCommands, ::testing::ValuesIn(kPcmanfmCases),
+                         [](const auto &p) { return std::string(p.param.name); });
+
+// pcmanfm-qt's one window spans every monitor: the spanned picture, stretched over it, is
+// each picture unscaled on its monitor; a profile that draws each screen apart gets the first
+// picture instead, and the spanned one is not left behind. pcmanfm's command reaches the
+// first monitor's desktop only: it gets the first picture.
+struct PcmanfmMonitorsCase {
+    const char *name;
+    Pcmanfm desktop;
+    const char *perScreen; // pcmanfm-qt's PerScreenWallpaper
+    QStringList shownFiles;
+    QStringList leftFiles;
+};
+
+class PcmanfmMonitors : public ::testing::TestWithParam<PcmanfmMonitorsCase>
+{};
+
+TEST_P(PcmanfmMonitors, ShowsWhatTheDesktopCanShow)
+{
+    const PcmanfmMonitorsCase &c = GetParam();
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/it's 壁纸 XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    QList<MonitorPicture> pictures;
+    const QStringList names{QStringLiteral("Mix-1700000000000.bmp"),
+                            QStringLiteral("Mix-1700000000000.2.bmp")};
+    const QList<MonitorInfo> monitors = parseMonitors(QStringLiteral("A:64x48+0+0*,B:32x64+64+0"));
+    for (qsizetype k = 0; k < monitors.size(); ++k) {
+        QImage image(monitors[k].pixelSize(), QImage::Format_RGB32);
+        image.fill(k == 0 ? Qt::red : Qt::blue);
+        ASSERT_TRUE(image.save(dir.filePath(names[k]), "BMP"));
+        pictures << MonitorPicture{monitors[k], dir.filePath(names[k])};
+    }
+    const QString config = dir.filePath(QStringLiteral("config"));
+    const QString socket = dir.filePath(QStringLiteral("socket"));
+    auto runner = std::make_shared<FakeRunner>();
+    runner->busReply = [](const DBusCall &) { return QVariant(true); };
+    std::unique_ptr<DesktopWallpaper> backend;
+    if (c.desktop == Pcmanfm::Qt) {
+        runner->respond =
+            pcmanfmDesktop(config + QStringLiteral("/pcmanfm-qt/lxqt/settings.conf"),
+                           QStringLiteral("[Desktop]\nWallpaper=\"%1\"\nPerScreenWallpaper=") +
+                               QLatin1String(c.perScreen) + QLatin1Char('\n'),
+                           false);
+        backend = std::make_unique<LxqtWallpaper>(runner, config, 0);
+    } else {
+        QFile file(socket);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        runner->respond =
+            pcmanfmDesktop(config + QStringLiteral("/pcmanfm/LXDE/desktop-items-0.conf"),
+                           QStringLiteral("[*]\nwallpaper=%1\n"), false);
+        backend = std::make_unique<LxdeWallpaper>(runner, config, socket, 0);
+    }
+    QString error;
+    ASSERT_TRUE(backend->setPerMonitor(pictures, &error)) << qPrintable(error);
+
+    QStringList shown;
+    for (const QStringList &command : runner->commands) {
+        for (const QString &argument : command) {
+            if (argument.startsWith(QLatin1String("--set-wallpaper=")))
+                shown << QFileInfo(argument.mid(16)).fileName();
+        }
+    }
+    EXPECT_EQ(shown, c.shownFiles);
+    QStringList left = QDir(dir.path()).entryList(QDir::Files);
+    EXPECT_EQ(left, c.leftFiles);
+    if (c.leftFiles.contains(QStringLiteral("Mix-1700000000000.span.bmp"))) {
+        // A at the left, B beside it, as they lie.
+        const QImage span(dir.filePath(QStringLiteral("Mix-1700000000000.span.bmp")));
+        EXPECT_EQ(span.size(), QSize(96, 64));
+        EXPECT_EQ(span.pixelColor(63, 47), QColor(Qt::red));
+        EXPECT_EQ(span.pixelColor(64, 0), QColor(Qt::blue));
+    }
+}
+
+const PcmanfmMonitorsCase kPcmanfmMonitorsCases[] = {
+    {"LxqtSpansTwo",
+     Pcmanfm::Qt,
+     "false",
+     {QStringLiteral("Mix-1700000000000.span.bmp")},
+     {QStringLiteral("Mix-1700000000000.2.bmp"), QStringLiteral("Mix-1700000000000.bmp"),
+      QStringLiteral("Mix-1700000000000.span.bmp")}},
+    {"LxqtPerScreenGetsTheFirst",
+     Pcmanfm::Qt,
+     "true",
+     {QStringLiteral("Mix-1700000000000.span.bmp"), QStringLiteral("Mix-1700000000000.bmp")},
+     {QStringLiteral("Mix-1700000000000.2.bmp"), QStringLiteral("Mix-1700000000000.bmp")}},
+    {"LxdeFirstMonitorOnly",
+     Pcmanfm::Gtk,
+     "",
+     {QStringLiteral("Mix-1700000000000.bmp")},
+     {QStringLiteral("Mix-1700000000000.2.bmp"), QStringLiteral("Mix-1700000000000.bmp"),
+      QStringLiteral("socket")}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Monitors, PcmanfmMonitors, ::testing::ValuesIn(kPcmanfmMonitorsCases),
+                         [](const auto &p) { return std::string(p.param.name); });
 
 // ---- sway ----
 

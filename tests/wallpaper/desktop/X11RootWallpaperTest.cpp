@@ -248,6 +248,75 @@ TEST_F(X11Root, APictureThatCannotBeReadLeavesTheScreenAsItWas)
     expectScreen(Qt::yellow, Qt::black);
 }
 
+// Another program's window over the root window: one of the desktop type (a file manager's
+// desktop) hides whatever the root window shows, so nothing is set and the user is told;
+// any other window, or a desktop window not shown, leaves the root window in use.
+struct CoverCase {
+    const char *name;
+    bool desktopType;
+    bool mapped;
+    bool framed; // inside a plain top-level window, as a window manager frames it
+    bool refused;
+};
+
+class X11RootCovered : public X11Root, public ::testing::WithParamInterface<CoverCase>
+{};
+
+TEST_P(X11RootCovered, OnlyAShownDesktopWindowStopsTheApply)
+{
+    const CoverCase &c = GetParam();
+    X11RootWallpaper backend;
+    QString error;
+    ASSERT_TRUE(backend.set(picture(QStringLiteral("Mix.bmp"), Qt::yellow, Qt::black), &error))
+        << qPrintable(error);
+    const Pixmap before = property("_XROOTPMAP_ID");
+
+    const auto size = [](int pixels) { return static_cast<unsigned>(pixels); };
+    const Window frame = c.framed ? XCreateSimpleWindow(m_display, m_root, 0, 0, size(m_width),
+                                                        size(m_height), 0, 0, 0)
+                                  : m_root;
+    const Window window =
+        XCreateSimpleWindow(m_display, frame, 0, 0, size(m_width), size(m_height), 0, 0, 0);
+    XClassHint hint{const_cast<char *>("fm-desktop"), const_cast<char *>("Fm-desktop")};
+    XSetClassHint(m_display, window, &hint);
+    if (c.desktopType) {
+        const Atom desktop = XInternAtom(m_display, "_NET_WM_WINDOW_TYPE_DESKTOP", False);
+        XChangeProperty(m_display, window, XInternAtom(m_display, "_NET_WM_WINDOW_TYPE", False),
+                        XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(&desktop), 1);
+    }
+    if (c.mapped) {
+        XMapWindow(m_display, window);
+        if (c.framed)
+            XMapWindow(m_display, frame);
+    }
+    XSync(m_display, False);
+
+    const bool set = backend.set(picture(QStringLiteral("Mix2.bmp"), Qt::green, Qt::white), &error);
+    XDestroyWindow(m_display, c.framed ? frame : window);
+    XSync(m_display, False);
+    if (c.refused) {
+        EXPECT_FALSE(set);
+        EXPECT_TRUE(error.contains(QStringLiteral("“fm-desktop”"))) << qPrintable(error);
+        EXPECT_TRUE(error.contains(QStringLiteral("不支持"))) << qPrintable(error);
+        EXPECT_EQ(property("_XROOTPMAP_ID"), before);
+        expectScreen(Qt::yellow, Qt::black);
+    } else {
+        EXPECT_TRUE(set) << qPrintable(error);
+        expectScreen(Qt::green, Qt::white);
+    }
+}
+
+const CoverCase kCoverCases[] = {
+    {"DesktopWindowShown", true, true, false, true},
+    {"DesktopWindowInAFrame", true, true, true, true},
+    {"DesktopWindowNotShown", true, false, false, false},
+    {"PlainWindowOverTheWholeScreen", false, true, false, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Windows, X11RootCovered, ::testing::ValuesIn(kCoverCases),
+                         [](const auto &p) { return std::string(p.param.name); });
+
 TEST_F(X11Root, AnUnreachableDisplayIsReported)
 {
     X11RootWallpaper backend(QStringLiteral(":99999"));

@@ -267,18 +267,37 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # The screen must show the left and right halves of the picture stretched over it: a box in
 # the middle of each half, clear of panels at the top and bottom.
 check_screen() { # what "left R G B" "right R G B"
-  local shot="$work/shot.png" size w h left right
+  local w h left right
+  look_at_halves
+  if near "$left" "$2" && near "$right" "$3"; then
+    echo "ok: $1 (screen ${w}x$h shows $left | $right)"
+  else
+    fail "$1: the screen shows $left | $right, the picture is $2 | $3"
+    cp "$work/shot.png" "${TMPDIR:-/tmp}/tevuna-$(basename "$0" .sh)-fail.png" || true
+  fi
+}
+
+# One screenshot: sets the caller's w and h to its size, left and right to the mean colours
+# of the boxes check_screen judges.
+look_at_halves() {
+  local shot="$work/shot.png" size
   shoot "$shot"
   size=$(identify -format '%w %h' "$shot")
   w=${size% *}; h=${size#* }
   left=$(colour_at "$shot" $((w / 8)) $((h / 3)) $((w / 4)) $((h / 3)))
   right=$(colour_at "$shot" $((w * 5 / 8)) $((h / 3)) $((w / 4)) $((h / 3)))
-  if near "$left" "$2" && near "$right" "$3"; then
-    echo "ok: $1 (screen ${w}x$h shows $left | $right)"
-  else
-    fail "$1: the screen shows $left | $right, the picture is $2 | $3"
-    cp "$shot" "${TMPDIR:-/tmp}/tevuna-$(basename "$0" .sh)-fail.png" || true
-  fi
+}
+
+# check_screen once the screen shows the halves, or once ten seconds have passed: a desktop
+# redraws in its own time.
+await_screen() { # what "left R G B" "right R G B"
+  local w h left right _
+  for _ in $(seq 50); do
+    look_at_halves
+    near "$left" "$2" && near "$right" "$3" && break
+    sleep 0.2
+  done
+  check_screen "$@"
 }
 
 # Mix.bmp as the program writes it: 24-bit, here 64x48 in two halves; owned by
