@@ -37,7 +37,8 @@ QString waitForProfile(const QString &folder, const QString &fileName, int timeo
         const QDir profiles(folder);
         for (const QString &profile : profiles.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             const QString file = profiles.filePath(profile + QLatin1Char('/') + fileName);
-            if (QFileInfo::exists(file) && holds(file))
+            // Only a regular file: a FIFO in its place would block the read for good.
+            if (QFileInfo(file).isFile() && holds(file))
                 return file;
         }
         if (deadline.hasExpired())
