@@ -71,8 +71,10 @@ deb=$top/dist/tevuna_${version}_$(dpkg-architecture -q DEB_HOST_ARCH).deb
 [ -s "$deb" ] || fail "no $deb: run without --no-build"
 
 export DEBIAN_FRONTEND=noninteractive
-"${SUDO[@]}" apt-get install -y "$deb"
-trap '"${SUDO[@]}" apt-get remove -y tevuna >/dev/null 2>&1 || true' EXIT
+# Other apt runs on the machine are waited for, not failed on.
+apt=("${SUDO[@]}" apt-get -o DPkg::Lock::Timeout=600)
+"${apt[@]}" install -y "$deb"
+trap '"${apt[@]}" remove -y tevuna >/dev/null 2>&1 || true' EXIT
 libdir=/usr/lib/$(dpkg-architecture -q DEB_HOST_MULTIARCH)
 for f in /usr/bin/tevuna /usr/libexec/tevuna/tevuna-remind "$libdir/tevuna/tevuna-network.so" \
          /usr/share/applications/tevuna.desktop /usr/share/metainfo/tevuna.metainfo.xml \
@@ -87,7 +89,6 @@ echo "installed: $(dpkg-query -W -f='${Package} ${Version}, ${Installed-Size} Ki
 shots=$top/build/package-check
 rm -rf "$shots" && mkdir -p "$shots"
 work=$(mktemp -d /tmp/tevuna-package.XXXXXX)
-chmod 755 "$work"
 mkdir -p "$work/home" && mkdir -m 700 "$work/runtime"
 # A fresh user: no desktop named, so the X root window takes the wallpaper.
 env -u XDG_CURRENT_DESKTOP -u XDG_SESSION_DESKTOP -u DESKTOP_SESSION -u TEVUNA_HOME \
@@ -97,7 +98,7 @@ env -u XDG_CURRENT_DESKTOP -u XDG_SESSION_DESKTOP -u DESKTOP_SESSION -u TEVUNA_H
   xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" dbus-run-session -- \
   bash "${BASH_SOURCE[0]}" --inside "$shots"
 
-"${SUDO[@]}" apt-get remove -y tevuna
+"${apt[@]}" remove -y tevuna
 trap - EXIT
 [ ! -e /usr/bin/tevuna ] || fail "/usr/bin/tevuna is still there after apt-get remove"
 [ ! -e /usr/libexec/tevuna ] || fail "/usr/libexec/tevuna is still there after apt-get remove"
