@@ -35,7 +35,7 @@ if [ "${1:-}" = --inside ]; then
   out=$(tevuna --import "$HOME/memos/$day.md") || fail "tevuna --import failed: $out"
   echo "tevuna --import: $out"
   sqlite3 "$folder/Data/UserData.db" \
-    "SELECT count(*) FROM UserCon WHERE conIndex = '${day//-/}' AND data LIKE '%packagecheck%'" |
+    "SELECT count(*) FROM UserCon WHERE conIndex = '${day//-/}' AND CAST(data AS TEXT) LIKE '%packagecheck%'" |
     grep -qx 1 || fail "the imported memo is not in Data/UserData.db"
 
   tevuna &
@@ -104,7 +104,7 @@ trap - EXIT
 [ ! -e /usr/libexec/tevuna ] || fail "/usr/libexec/tevuna is still there after apt-get remove"
 notes=$work/home/.local/share/tevuna/Data/UserData.db
 [ -s "$notes" ] || fail "apt-get remove took the user's notes"
-sqlite3 "$notes" "SELECT count(*) FROM UserCon WHERE data LIKE '%packagecheck%'" | grep -qx 1 ||
+sqlite3 "$notes" "SELECT count(*) FROM UserCon WHERE CAST(data AS TEXT) LIKE '%packagecheck%'" | grep -qx 1 ||
   fail "the user's memo is gone from $notes after apt-get remove"
 echo "removed: the program is gone, the user's notes stay ($notes)"
 rm -rf "$work"
