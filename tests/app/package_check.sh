@@ -7,8 +7,8 @@
 # installed program as a new user would: under Xvfb on a session bus of its own, with a fresh
 # HOME and no desktop named (the X root window takes the wallpaper). `tevuna --apply` must
 # leave the application folder in ~/.local/share/tevuna as the README says, `tevuna --import`
-# a memo in its notes, and the window must paint (a screenshot, kept in
-# build/package-check/window.png). Then `apt-get remove` takes the program away and leaves the
+# a memo in its notes, `--sync-setup` find the network module, `--remind` become the program in
+# /usr/libexec/tevuna, and the window must paint (screenshots in build/package-check/). Then `apt-get remove` takes the program away and leaves the
 # user's notes.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -37,6 +37,47 @@ if [ "${1:-}" = --inside ]; then
   sqlite3 "$folder/Data/UserData.db" \
     "SELECT count(*) FROM UserCon WHERE conIndex = '${day//-/}' AND CAST(data AS TEXT) LIKE '%packagecheck%'" |
     grep -qx 1 || fail "the imported memo is not in Data/UserData.db"
+
+  # The network module, from the library folder: the set-up reaches for the server (a closed
+  # port here) rather than saying the module is missing.
+  said=$(echo pw | timeout 60 tevuna --sync-setup http://127.0.0.1:9/ user 2>&1) &&
+    fail "a sync set-up against a closed port succeeded: $said"
+  ! grep -q '无法载入程序的网络部分' <<<"$said" || fail "no network module: $said"
+  echo "tevuna --sync-setup (closed port): $said"
+
+  # The resident reminders: the installed program becomes /usr/libexec/tevuna/tevuna-remind,
+  # which stays while a yearly day has a reminder to come.
+  cat >"$HOME/memos/yearly.ics" <<'ICS'
+BEGIN:VCALENDAR
+VERSION:2.0
+PRODID:-//tevuna//package check//ZH
+BEGIN:VEVENT
+UID:packagecheck-yearly@tevuna
+DTSTAMP:20260101T000000Z
+DTSTART;VALUE=DATE:20200601
+RRULE:FREQ=YEARLY
+SUMMARY:安装包检查的纪念日
+BEGIN:VALARM
+ACTION:DISPLAY
+DESCRIPTION:安装包检查的纪念日
+TRIGGER:-P1D
+END:VALARM
+END:VEVENT
+END:VCALENDAR
+ICS
+  out=$(tevuna --import "$HOME/memos/yearly.ics") || fail "tevuna --import of a yearly day failed: $out"
+  echo "tevuna --import: $out"
+  tevuna --remind >"$shots/remind.txt" 2>&1 &
+  pid=$!
+  deadline=$((SECONDS + 30))
+  until [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = /usr/libexec/tevuna/tevuna-remind ]; do
+    kill -0 $pid 2>/dev/null || fail "tevuna --remind ended: $(cat "$shots/remind.txt")"
+    [ $SECONDS -lt $deadline ] || fail "tevuna --remind did not become tevuna-remind"
+    sleep 0.1
+  done
+  echo "tevuna --remind: running as /usr/libexec/tevuna/tevuna-remind"
+  kill -TERM $pid
+  wait $pid || fail "tevuna-remind did not end cleanly on SIGTERM"
 
   tevuna &
   pid=$!
@@ -74,7 +115,18 @@ export DEBIAN_FRONTEND=noninteractive
 # Other apt runs on the machine are waited for, not failed on.
 apt=("${SUDO[@]}" apt-get -o DPkg::Lock::Timeout=600)
 "${apt[@]}" install -y "$deb"
-trap '"${apt[@]}" remove -y tevuna >/dev/null 2>&1 || true' EXIT
+work=
+# What the program left running in the test session (the window starts the resident reminders
+# again as it ends) is stopped: every process with the session's home.
+stop_session() {
+  [ -n "$work" ] || return 0
+  local environ
+  for environ in /proc/[0-9]*/environ; do
+    grep -qzx "HOME=$work/home" "$environ" 2>/dev/null &&
+      kill "$(basename "$(dirname "$environ")")" 2>/dev/null || true
+  done
+}
+trap 'stop_session; "${apt[@]}" remove -y tevuna >/dev/null 2>&1 || true' EXIT
 libdir=/usr/lib/$(dpkg-architecture -q DEB_HOST_MULTIARCH)
 for f in /usr/bin/tevuna /usr/libexec/tevuna/tevuna-remind "$libdir/tevuna/tevuna-network.so" \
          /usr/share/applications/tevuna.desktop /usr/share/metainfo/tevuna.metainfo.xml \
@@ -97,6 +149,7 @@ env -u XDG_CURRENT_DESKTOP -u XDG_SESSION_DESKTOP -u DESKTOP_SESSION -u TEVUNA_H
   XDG_RUNTIME_DIR="$work/runtime" \
   xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" dbus-run-session -- \
   bash "${BASH_SOURCE[0]}" --inside "$shots"
+stop_session
 
 "${apt[@]}" remove -y tevuna
 trap - EXIT
