@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and running the application need; with
-# --tests also those of the tests, benchmarks and fuzzers (the real desktops among them).
+# --tests also those of the tests, benchmarks and fuzzers (the real desktops among them); with
+# --package those of building the Debian package.
 # Safe to run again: it only installs what is missing.
 set -euo pipefail
 
@@ -42,9 +43,11 @@ if [ "${1:-}" = --tests ]; then
     peony ukui-settings-daemon pcmanfm-qt pcmanfm
     # typing Chinese through a real input method
     fcitx5 fcitx5-chinese-addons fcitx5-frontend-qt6
-    # building and checking the Debian package
-    dpkg-dev fakeroot lintian appstream desktop-file-utils
   )
+fi
+# Building and checking the Debian package (scripts/package.sh, and the tests that check it).
+if [ "${1:-}" = --tests ] || [ "${1:-}" = --package ]; then
+  PACKAGES+=(dpkg-dev fakeroot debhelper lintian appstream desktop-file-utils)
 fi
 
 missing=()
