@@ -1,0 +1,10 @@
+#include "calendar/Almanac.h"
+
+namespace tevuna::calendar {
+
+bool AlmanacOf(int, int, int, DayAlmanac &)
+{
+    return false;
+}
+
+} // namespace tevuna::calendar
