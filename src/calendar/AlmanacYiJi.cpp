@@ -2,8 +2,8 @@
 // tests/calendar/data/almanac-1901-2100.tsv.gz: do not edit.
 //
 // 宜 and 忌 of 《协纪辨方书》's month tables (月表): for each month, from 寅月 (正月, from
-// 立春) to 丑月 (十二月, from 小寒), the activities of each of the 60 days, in the book's
-// order, as lunar-javascript 1.7.7 (MIT) records them. "" where the book lists none.
+// 立春) to 丑月 (十二月, from 小寒), the activities of each of the 60 days as
+// lunar-javascript 1.7.7 (MIT) records them, in its order. "" where none is listed.
 #include "calendar/AlmanacData.h"
 
 namespace tevuna::calendar::almanac {

@@ -139,7 +139,9 @@ std::vector<std::string> split(const std::string &line)
 // Days where we knowingly differ from the reference. Both are a 节 within minutes of midnight:
 // the reference computes 大雪 1917 at 12-08 00:00:59 and 白露 1927 at 09-09 00:05:25 (UTC+8), the
 // official tables the engine follows (and tyme4ts's computation) put them on the day before. So
-// the engine's month, and everything the month's branch drives, moves on a day earlier.
+// the engine's month, and everything the month's branch drives, moves on a day earlier; on both
+// days tyme4ts, which derives 宜忌 from the 神煞, gives exactly our 宜, 忌, 建除 and 值神 (the
+// reference script's cross-check).
 const std::set<std::string> kKnownDays = {"1917-12-07", "1927-09-08"};
 const std::set<std::string> kMonthDriven = {"month_gz", "yi",       "ji",
                                             "zhishen",  "huangdao", "jianchu"};
