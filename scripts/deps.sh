@@ -19,6 +19,8 @@ PACKAGES=(
 if [ "${1:-}" = --tests ]; then
   PACKAGES+=(
     libgtest-dev libgmock-dev libbenchmark-dev libicu-dev
+    # reads the compressed almanac reference
+    zlib1g-dev
     clang libclang-rt-14-dev clang-format
     x11-utils x11-apps x11-session-utils xdotool xclip imagemagick sqlite3 procps time g++-mingw-w64-x86-64
     # the desktops the wallpaper is set on, and their settings stores

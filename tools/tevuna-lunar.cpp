@@ -2,9 +2,11 @@
 // tab-separated line per date under a header line. Dates are YYYY-MM-DD (years -849..2100,
 // no year 0), Julian before 1582-10-15 as the engine reads them and as the calendar control
 // labels them. The last column tells the statutory rest days (休) and make-up workdays (班),
-// from the shipped schedules and the user's Data/Holidays.ini in the application folder.
+// from the shipped schedules and the user's Data/Holidays.ini in the application folder; the
+// day's almanac follows it (宜 and 忌 as space-separated activities, "-" for none).
 #include "base/AppFolder.h"
 #include "base/HolidaysFile.h"
+#include "calendar/Almanac.h"
 #include "calendar/ChnCalendarUse.h"
 #include "calendar/CnCalendar.h"
 #include "calendar/RestDays.h"
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -101,6 +104,14 @@ std::string orDash(const std::string &s)
     return s.empty() ? "-" : s;
 }
 
+std::string listText(const std::vector<std::string> &list)
+{
+    std::string s;
+    for (const std::string &w : list)
+        s += (s.empty() ? "" : " ") + w;
+    return orDash(s);
+}
+
 std::string dateText(const Date &t)
 {
     char buf[24];
@@ -151,7 +162,8 @@ int main(int argc, char **argv)
 
     std::string out = "date\tlunar_year\tlunar_month\tleap\tlunar_day\tmonth_name\tday_name\t"
                       "year_gz\tmonth_gz\tday_gz\tanimal\tterm\tconstellation\tfestivals\tera\t"
-                      "rest\n";
+                      "rest\tyi\tji\tchong\tsha\tzhishen\tjianchu\txiu\tpengzu\txishen\tfushen\t"
+                      "caishen\n";
     cal::TChnCal cal;
     for (Date t = from;; t = nextDay(t)) {
         setDate(cal, t);
@@ -168,6 +180,17 @@ int main(int argc, char **argv)
               orDash(cal.SolarTermText), orDash(cal.ConstellationText), orDash(festivals),
               orDash(cal.EraText),
               orDash(std::string(cal::RestKindText(rest.kindOf(t.y, t.m, t.d))))}) {
+            out += '\t';
+            out += field;
+        }
+        cal::DayAlmanac almanac;
+        if (!cal::AlmanacOf(t.y, t.m, t.d, almanac))
+            almanac = {};
+        for (const std::string &field :
+             {listText(almanac.yi), listText(almanac.ji), orDash(almanac.chong),
+              orDash(almanac.sha), orDash(almanac.zhishen), orDash(almanac.jianchu),
+              orDash(almanac.xiu), orDash(almanac.pengzu), orDash(almanac.xishen),
+              orDash(almanac.fushen), orDash(almanac.caishen)}) {
             out += '\t';
             out += field;
         }

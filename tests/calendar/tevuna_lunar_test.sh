@@ -16,14 +16,24 @@ export TEVUNA_HOME="$home"
 
 out=$("$tool" 2024-02-09 2024-02-10)
 check "exit status of a good range" 0 $?
-check "header" "date${tab}lunar_year${tab}lunar_month${tab}leap${tab}lunar_day${tab}month_name${tab}day_name${tab}year_gz${tab}month_gz${tab}day_gz${tab}animal${tab}term${tab}constellation${tab}festivals${tab}era${tab}rest" "$(echo "$out" | sed -n 1p)"
-check "除夕 2024" "2024-02-09${tab}2023${tab}12${tab}0${tab}30${tab}腊月${tab}三十${tab}甲辰${tab}丙寅${tab}癸卯${tab}兔${tab}-${tab}宝瓶${tab}除夕${tab}-${tab}-" "$(echo "$out" | sed -n 2p)"
-check "春节 2024" "2024-02-10${tab}2024${tab}1${tab}0${tab}1${tab}正月${tab}初一${tab}甲辰${tab}丙寅${tab}甲辰${tab}龙${tab}-${tab}宝瓶${tab}春节${tab}-${tab}休" "$(echo "$out" | sed -n 3p)"
+check "header" "date${tab}lunar_year${tab}lunar_month${tab}leap${tab}lunar_day${tab}month_name${tab}day_name${tab}year_gz${tab}month_gz${tab}day_gz${tab}animal${tab}term${tab}constellation${tab}festivals${tab}era${tab}rest${tab}yi${tab}ji${tab}chong${tab}sha${tab}zhishen${tab}jianchu${tab}xiu${tab}pengzu${tab}xishen${tab}fushen${tab}caishen" "$(echo "$out" | sed -n 1p)"
+check "除夕 2024" "2024-02-09${tab}2023${tab}12${tab}0${tab}30${tab}腊月${tab}三十${tab}甲辰${tab}丙寅${tab}癸卯${tab}兔${tab}-${tab}宝瓶${tab}除夕${tab}-${tab}-" "$(echo "$out" | sed -n 2p | cut -f1-16)"
+check "春节 2024" "2024-02-10${tab}2024${tab}1${tab}0${tab}1${tab}正月${tab}初一${tab}甲辰${tab}丙寅${tab}甲辰${tab}龙${tab}-${tab}宝瓶${tab}春节${tab}-${tab}休" "$(echo "$out" | sed -n 3p | cut -f1-16)"
+check "almanac of 春节 2024" "嫁娶 开光 求嗣 会亲友 安床 牧养 塑绘 针灸${tab}入宅 移徙 出火 分居 安香 作灶 开市 交易 立券 安葬 动土 伐木${tab}狗（戊戌）${tab}南${tab}金匮${tab}满${tab}氐${tab}甲不开仓财物耗散 辰不哭泣必主重丧${tab}东北${tab}正北${tab}东北" "$(echo "$out" | sed -n 3p | cut -f17-)"
 check "one line per date" 3 "$(echo "$out" | wc -l | tr -d ' ')"
 
 check "leap month and a Gregorian festival with a term" \
     "2020-06-21${tab}2020${tab}5${tab}0${tab}1${tab}五月${tab}初一${tab}庚子${tab}壬午${tab}乙未${tab}鼠${tab}夏至${tab}双子${tab}父亲节${tab}-${tab}-" \
-    "$("$tool" 2020-06-21 | sed -n 2p)"
+    "$("$tool" 2020-06-21 | sed -n 2p | cut -f1-16)"
+check "no 忌 listed" "-${tab}兔（己卯）" "$("$tool" 1901-01-07 | sed -n 2p | cut -f18,19)"
+# The almanac is there for every day of the engine, its ends and the Julian days too: 27
+# columns, 冲 to 财神 never "-".
+for args in "-0849-01-01 -0849-01-03" "1582-10-04 1582-10-15" "2100-12-29 2100-12-31"; do
+    # shellcheck disable=SC2086
+    check "almanac of $args" ok "$("$tool" $args | sed 1d | awk -F "$tab" '
+        NF != 27 { bad = 1 } { for (i = 19; i <= 27; i++) if ($i == "-" || $i == "") bad = 1 }
+        END { print bad ? "missing" : "ok" }')"
+done
 check "2025-04-27 is 三月三十" "三月${tab}三十" "$("$tool" 2025-04-27 | sed -n 2p | cut -f6,7)"
 check "era by the lunar year" "[清]德宗 载湉 光绪25年" "$("$tool" 1900-01-10 | sed -n 2p | cut -f15)"
 check "negative years" "-0849-01-21" "$("$tool" -0849-01-21 | sed -n 2p | cut -f1)"
