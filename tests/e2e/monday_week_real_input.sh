@@ -10,16 +10,18 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
 start_x_session openbox 2560x1600
 
-# The pixels of a region (x, y, width, height in design pixels) of a grab near a colour.
-count_colour() {
+# The pixels of a region (x, y, width, height in design pixels) of a grab that pass a test on
+# their colour (ImageMagick's fx, channels 0..1).
+count_pixels() {
   local s=$QT_SCALE_FACTOR
-  convert "$1" -crop "$(($5 * s))x$(($6 * s))+$(($3 * s))+$(($4 * s))" +repage -alpha off \
-    -fuzz "${7:-8%}" -fill black +opaque "$2" -fill white -opaque "$2" \
-    -format '%[fx:int(mean*w*h+0.5)]' info:
+  convert "$1" -crop "$(($4 * s))x$(($5 * s))+$(($2 * s))+$(($3 * s))" +repage -alpha off \
+    -fx "($6)?1:0" -format '%[fx:int(mean*w*h+0.5)]' info:
 }
+# The weekend's header text, red (0xFF0000) smoothed towards white at its edges.
+red='r>0.55&&g<0.5&&b<0.5'
+# The week numbers' grey (0x808080), smoothed likewise.
+week_grey='abs(r-g)<0.05&&abs(g-b)<0.05&&r>0.35&&r<0.75'
 grab() { xwd -id "$main" -silent | convert xwd:- "$work/$1.png"; }
-red='#FF0000'
-week_grey='#808080'
 
 main=
 click_main() {
@@ -27,12 +29,22 @@ click_main() {
   xdotool click 1
   sleep 0.7
 }
-# The day grid at the main window's design size: the memo panel at (315, 80), the control at
-# (2, 2) in it, the grid at (8, 40) in the control, 404 x 170 below its 18-pixel header. With
-# the week numbers shown their column is 18 pixels wide and the days share the rest.
-grid_x=325 grid_y=122
+# The day grid in design pixels: the memo panel at (315, 80), the control at (2, 2) in it,
+# the grid at (8, 40) in the control, its rows below an 18-pixel header. Its width follows the
+# window's: it is measured, as the header's grey line that runs across it. With the week
+# numbers shown their column is 18 pixels wide and the days share the rest.
+grid_x=325 grid_y=122 grid_w=
 week_col=6
-cell_w() { echo $(((404 - week_col) / 7 - 1)); }
+measure_grid() {
+  local s=$QT_SCALE_FACTOR xs
+  xs=$(convert "$1" -crop "$((760 * s))x1+0+$(((grid_y + 14) * s))" +repage -alpha off txt:- |
+    grep -i '#C5C5C5' | cut -d, -f1 | sort -n | sed -n '1p;$p' | tr '\n' ' ')
+  read -r first last <<<"$xs"
+  [ -n "${last:-}" ] || fail "no header line in the grab"
+  grid_x=$((first / s))
+  grid_w=$(((last - first + 1) / s))
+}
+cell_w() { echo $(((grid_w - week_col) / 7 - 1)); }
 cell_h=$(((255 - 67 - 18) / 6 - 1))
 column_x() { echo $((grid_x + week_col + ($1 - 1) * $(cell_w))); }
 # A day of the shown month in the Monday-first grid: Monday is the first column.
@@ -78,8 +90,9 @@ for scale in 1 2; do
   sleep 2
   grab sunday-first
   screenshot sunday-first "$main"
+  measure_grid "$work/sunday-first.png"
   # Sunday first: the first column's header (星期日) is red.
-  red_first=$(count_colour "$work/sunday-first.png" "$red" "$(column_x 1)" "$grid_y" "$(cell_w)" 16)
+  red_first=$(count_pixels "$work/sunday-first.png" "$(column_x 1)" "$grid_y" "$(cell_w)" 16 "$red")
   [ "$red_first" -gt $((10 * scale * scale)) ] ||
     fail "the Sunday-first header is not red over the first column ($red_first pixels)"
 
@@ -92,17 +105,20 @@ for scale in 1 2; do
   week_col=18
   grab monday-first
   screenshot monday-first "$main"
-  red_first=$(count_colour "$work/monday-first.png" "$red" "$(column_x 1)" "$grid_y" "$(cell_w)" 16)
-  red_sat=$(count_colour "$work/monday-first.png" "$red" "$(column_x 6)" "$grid_y" "$(cell_w)" 16)
-  red_sun=$(count_colour "$work/monday-first.png" "$red" "$(column_x 7)" "$grid_y" "$(cell_w)" 16)
+  red_first=$(count_pixels "$work/monday-first.png" "$(column_x 1)" "$grid_y" "$(cell_w)" 16 "$red")
+  red_sat=$(count_pixels "$work/monday-first.png" "$(column_x 6)" "$grid_y" "$(cell_w)" 16 "$red")
+  red_sun=$(count_pixels "$work/monday-first.png" "$(column_x 7)" "$grid_y" "$(cell_w)" 16 "$red")
   [ "$red_first" -le $((2 * scale * scale)) ] ||
     fail "the first column's header (星期一) is red ($red_first pixels)"
   [ "$red_sat" -gt $((10 * scale * scale)) ] && [ "$red_sun" -gt $((10 * scale * scale)) ] ||
     fail "the weekend's headers are not red in the last two columns ($red_sat, $red_sun pixels)"
-  numbers=$(count_colour "$work/monday-first.png" "$week_grey" "$grid_x" $((grid_y + 18)) 17 \
-    $((cell_h * 5)) 12%)
-  [ "$numbers" -gt $((30 * scale * scale)) ] ||
-    fail "no week numbers left of the days ($numbers pixels)"
+  numbers=$(count_pixels "$work/monday-first.png" "$grid_x" $((grid_y + 18)) 17 $((cell_h * 5)) \
+    "$week_grey")
+  # Before, the same strip held the first column's day numbers only at its right edge.
+  numbers_before=$(count_pixels "$work/sunday-first.png" "$grid_x" $((grid_y + 18)) 17 \
+    $((cell_h * 5)) "$week_grey")
+  [ "$numbers" -gt $((numbers_before + 30 * scale * scale)) ] ||
+    fail "no week numbers left of the days ($numbers_before then $numbers pixels)"
   echo "ok ($scale): the settings are kept, the header starts on Monday, the week numbers show"
 
   # A memo on the Sunday in the last column and one on the Monday in the first, each left by
@@ -126,8 +142,9 @@ for scale in 1 2; do
     fail "the memo typed on Sunday the $sunday is not under $(key "$sunday")"
   [ "$(count_word "$(key "$monday")" "mon$scale")" -ge 1 ] ||
     fail "the memo typed on Monday the $monday is not under $(key "$monday")"
-  [ "$(sqlite3 "$home/Data/UserData.db" "select count(*) from UserCon where data like '%sun$scale%' or data like '%mon$scale%'")" = 2 ] ||
-    fail "the memos are kept under other dates too"
+  kept=$(sqlite3 "$home/Data/UserData.db" "select conIndex from UserCon where instr(cast(data as text), 'sun$scale') or instr(cast(data as text), 'mon$scale') order by conIndex" | tr '\n' ' ')
+  [ "$kept" = "$(key "$sunday") $(key "$monday") " ] ||
+    fail "the memos are kept under $kept, not only under $(key "$sunday") and $(key "$monday")"
   echo "ok ($scale): a click on a Sunday and on a Monday of the Monday-first grid chooses them"
 
   kill "$program_pid"
