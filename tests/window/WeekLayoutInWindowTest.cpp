@@ -5,12 +5,15 @@
 #include "base/WeekLayout.h"
 #include "calendarview/ChnCalendarPicker.h"
 #include "calendarview/ChnCalendarPicker_p.h"
+#include "process/Commands.h"
 #include "support/TestSupport.h"
+#include "wallpaper/uDeskBGSet.h"
 #include "window/uMain.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QMenu>
 
 #include <gtest/gtest.h>
@@ -51,6 +54,25 @@ protected:
         EXPECT_GE(grid->columnWidth(8), 7);
     }
 
+    // The header and the month of the card the apply draws, as drawn with weeks from Monday
+    // or from Sunday.
+    bool cardMonthStartsOnMonday()
+    {
+        w->runRequest(commandOfRequest(QStringLiteral("apply")));
+        const QImage card = QImage(home.path(QStringLiteral("source/DeskTopBG/Content.bmp")))
+                                .convertToFormat(QImage::Format_RGB32);
+        EXPECT_FALSE(card.isNull());
+        const QRect month(1, 28, 228, 140);
+        const auto monthOf = [&](bool mondayFirst) {
+            return drawContentImage({}, QDate(2026, 12, 28), {}, 1, {}, mondayFirst)
+                .convertToFormat(QImage::Format_RGB32)
+                .copy(month);
+        };
+        const QImage shown = card.copy(month);
+        EXPECT_TRUE(shown == monthOf(true) || shown == monthOf(false));
+        return shown == monthOf(true);
+    }
+
     test::TempHome home;
     FixedClock clock{QDateTime(QDate(2026, 12, 28), QTime(9, 0))};
     std::unique_ptr<Application> app;
@@ -71,6 +93,7 @@ TEST_F(WeekLayoutInWindow, TheEntriesKeepTheChoiceAndLayTheMonthOutAtOnce)
     EXPECT_TRUE(w->ChnCalendar1->MondayFirst());
     EXPECT_EQ(w->ChnCalendar1->DateTime().date(), QDate(2026, 12, 28)) << "the day stays";
     EXPECT_EQ(w->ChnCalendar1->dayGrid()->currentCell(), QPoint(1, 5)); // Monday, fifth row
+    EXPECT_TRUE(cardMonthStartsOnMonday());
 
     w->N_WeekNumbers->trigger();
     EXPECT_EQ(home.readFile(QStringLiteral("Data/WeekLayout.ini")), "1\r\n1\r\n");
@@ -84,6 +107,7 @@ TEST_F(WeekLayoutInWindow, TheEntriesKeepTheChoiceAndLayTheMonthOutAtOnce)
     EXPECT_EQ(readWeekLayout(), (WeekLayout{false, true}));
     EXPECT_FALSE(w->ChnCalendar1->MondayFirst());
     EXPECT_EQ(w->ChnCalendar1->dayGrid()->currentCell(), QPoint(2, 5)); // Monday, Sunday first
+    EXPECT_FALSE(cardMonthStartsOnMonday());
 }
 
 TEST_F(WeekLayoutInWindow, TheNextStartReadsTheFile)
