@@ -352,6 +352,17 @@ void TChnCalendar::setShowWeekNum(bool value)
     redrawGrid();
 }
 
+void TChnCalendar::setMondayFirst(bool value)
+{
+    if (value == m_model.mondayFirst())
+        return;
+    m_model.setMondayFirst(value);
+    if (m_model.dateTime().isValid())
+        afterMonthBuilt();
+    else
+        redrawGrid();
+}
+
 void TChnCalendar::setShowFrame(bool value)
 {
     setLook(&CalendarLook::showFrame, value, LookEffect::RepaintBackground);

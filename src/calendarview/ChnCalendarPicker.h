@@ -60,6 +60,7 @@ class TChnCalendar : public QWidget, private DayGridHost
     Q_PROPERTY(QString CnDay READ CnDay WRITE setCnDay)
     Q_PROPERTY(bool ShowTitle READ ShowTitle WRITE setShowTitle)
     Q_PROPERTY(bool ShowWeekNum READ ShowWeekNum WRITE setShowWeekNum)
+    Q_PROPERTY(bool MondayFirst READ MondayFirst WRITE setMondayFirst)
     Q_PROPERTY(bool ShowFrame READ ShowFrame WRITE setShowFrame)
     Q_PROPERTY(bool ShowBackYearMonth READ ShowBackYearMonth WRITE setShowBackYearMonth)
     Q_PROPERTY(bool ShowWeekNumLine READ ShowWeekNumLine WRITE setShowWeekNumLine)
@@ -118,6 +119,10 @@ public:
     void setShowTitle(bool value);
     bool ShowWeekNum() const { return m_look.showWeekNum; }
     void setShowWeekNum(bool value);
+    // Week rows from Monday to Sunday instead of Sunday to Saturday: the month is laid out
+    // again, the chosen day keeps its date, and no change event is raised.
+    bool MondayFirst() const { return m_model.mondayFirst(); }
+    void setMondayFirst(bool value);
     bool ShowFrame() const { return m_look.showFrame; }
     void setShowFrame(bool value);
     bool ShowBackYearMonth() const { return m_look.showBackYearMonth; }

@@ -167,7 +167,8 @@ void ChnCalendarPickerModel::buildMonth()
     std::array<QString, kWeekRows> weekNums;
     for (int i = 1; i <= kLastDayCell; ++i) {
         TDayCell &c = cells[static_cast<std::size_t>(i - 1)];
-        c.DateColor = i % 7 == 1 || i % 7 == 0 ? QColor(kRed) : m_colors.Date;
+        const int weekday = weekdayOfColumn((i - 1) % 7 + 1, m_mondayFirst);
+        c.DateColor = weekday >= Qt::Saturday ? QColor(kRed) : m_colors.Date;
     }
 
     // Days run on from the first of the month without a gap in the weekdays, also where the
@@ -175,7 +176,8 @@ void ChnCalendarPickerModel::buildMonth()
     const QDate chosen = m_dateTime.date();
     const CalendarDate shown = toCalendarDate(chosen);
     const QDate firstOfMonth = fromCalendarDate(shown.year, shown.month, 1);
-    const int first = firstOfMonth.dayOfWeek() % 7 + 1; // 1 = Sunday .. 7 = Saturday
+    // The cell of the 1st: its weekday's column in the first row.
+    const int first = m_mondayFirst ? firstOfMonth.dayOfWeek() : firstOfMonth.dayOfWeek() % 7 + 1;
     const int days = daysInCalendarMonth(shown.year, shown.month);
     std::size_t row = 0;
     int chosenCell = 0;
@@ -186,7 +188,9 @@ void ChnCalendarPickerModel::buildMonth()
         const CalendarDate labels = toCalendarDate(date);
         setCalendarDate(m_cal, labels);
 
-        // Labels follow the ISO week, which starts on Monday, while rows start on Sunday.
+        // Labels follow the ISO week, which starts on Monday: with Monday-first rows each
+        // row is one ISO week; with Sunday-first rows a label stands for the week of the
+        // row's Monday, or of its Sunday in a month that starts on one.
         if (k == 0 || date.dayOfWeek() == Qt::Monday) {
             if (row < weekNums.size())
                 weekNums[row] = QString::number(calendarWeekNumber(date));
@@ -313,6 +317,21 @@ QDate ChnCalendarPickerModel::lastShownDay() const
     return m_firstShownDay.isValid() ? m_firstShownDay.addDays(m_shownDays - 1) : QDate();
 }
 
+void ChnCalendarPickerModel::setMondayFirst(bool mondayFirst)
+{
+    if (mondayFirst == m_mondayFirst)
+        return;
+    m_mondayFirst = mondayFirst;
+    rebuildMonth();
+}
+
+int ChnCalendarPickerModel::weekdayOfColumn(int column, bool mondayFirst)
+{
+    if (mondayFirst)
+        return column;
+    return column == 1 ? Qt::Sunday : column - 1;
+}
+
 bool ChnCalendarPickerModel::selectable(int column, int row) const
 {
     if (column < 1 || column > 7 || row < 1 || row > kWeekRows)
@@ -384,7 +403,7 @@ GridLayout layoutGrid(int clientWidth, int clientHeight, int w0, int h0)
     return g;
 }
 
-QString weekdayHeaderText(int column, int cellWidth, bool showWeekNum)
+QString weekdayHeaderText(int column, int cellWidth, bool showWeekNum, bool mondayFirst)
 {
     // Header text runs in a rectangle two pixels narrower than the cell.
     constexpr int kShortNamesUpTo = 36;
@@ -392,16 +411,17 @@ QString weekdayHeaderText(int column, int cellWidth, bool showWeekNum)
         return showWeekNum ? QStringLiteral("W") : QString();
     if (column < 1 || column > 7)
         return {};
+    const int weekday = ChnCalendarPickerModel::weekdayOfColumn(column, mondayFirst);
     if (cellWidth - 2 > kShortNamesUpTo) {
-        // Weekday and month names are Chinese whatever the machine's locale. Qt counts
-        // Monday as 1 and Sunday as 7; column 1 is Sunday.
+        // Weekday and month names are Chinese whatever the machine's locale.
         static const QLocale chinese(QLocale::Chinese, QLocale::China);
-        return chinese.dayName(column == 1 ? 7 : column - 1, QLocale::LongFormat);
+        return chinese.dayName(weekday, QLocale::LongFormat);
     }
+    // Qt's numbering: 1 = Monday .. 7 = Sunday.
     static const QString kShort[] = {
-        QStringLiteral("日"), QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"),
-        QStringLiteral("四"), QStringLiteral("五"), QStringLiteral("六")};
-    return kShort[column - 1];
+        QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"), QStringLiteral("四"),
+        QStringLiteral("五"), QStringLiteral("六"), QStringLiteral("日")};
+    return kShort[weekday - 1];
 }
 
 } // namespace tevuna

@@ -141,6 +141,13 @@ public:
     QDate firstShownDay() const { return m_firstShownDay; }
     QDate lastShownDay() const;
 
+    // Whether the week rows start on Monday (columns 1..7 Monday to Sunday) instead of
+    // Sunday. Setting it builds the month again.
+    bool mondayFirst() const { return m_mondayFirst; }
+    void setMondayFirst(bool mondayFirst);
+    // The weekday shown in grid column 1..7 (Qt's numbering, 1 = Monday .. 7 = Sunday).
+    static int weekdayOfColumn(int column, bool mondayFirst);
+
     static int cellIndex(int column, int row) { return column + (row - 1) * 7; }
     // Whether the grid may move its current cell to (column, row): only onto a day of the
     // shown month.
@@ -159,6 +166,7 @@ private:
     void buildMonth();
 
     QDateTime m_dateTime; // invalid until the first date change
+    bool m_mondayFirst = false;
     MonthColors m_colors;
     std::array<TDayCell, kCellCount> m_cells;
     std::array<QString, kWeekRows> m_weekNums;
@@ -202,7 +210,7 @@ GridLayout layoutGrid(int clientWidth, int clientHeight, int w0, int h0);
 
 // The weekday header of a grid column of this width: the Chinese locale's long names ("星期日")
 // where the column is wider than 38 pixels, else the short ones ("日"); "W" over the week
-// numbers while they show.
-QString weekdayHeaderText(int column, int cellWidth, bool showWeekNum);
+// numbers while they show. Column 1 is Monday when the week starts on Monday, else Sunday.
+QString weekdayHeaderText(int column, int cellWidth, bool showWeekNum, bool mondayFirst = false);
 
 } // namespace tevuna

@@ -256,14 +256,15 @@ QImage renderBackgroundLayer(const CalendarLook &look, const ChnCalendarPickerMo
 namespace {
 
 void drawHeaderCell(QPainter &p, const CalendarLook &look, const QFont &controlFont, int column,
-                    QSize size)
+                    QSize size, bool mondayFirst)
 {
     const int w = size.width(), h = size.height();
-    const QString text = weekdayHeaderText(column, w, look.showWeekNum);
+    const QString text = weekdayHeaderText(column, w, look.showWeekNum, mondayFirst);
     QColor color = look.colorTitleWeek;
     if (column == 0)
         color = look.colorWeekNum;
-    else if (column == 1 || column == 7)
+    else if (column <= 7 &&
+             ChnCalendarPickerModel::weekdayOfColumn(column, mondayFirst) >= Qt::Saturday)
         color = look.colorTitleWeekEnd;
     p.setFont(controlFont);
     p.setPen(color);
@@ -495,7 +496,7 @@ void drawGridCell(QPainter &p, const CalendarLook &look, const ChnCalendarPicker
                   const QFont &controlFont, const CellToDraw &cell, const DateCellHooks &hooks)
 {
     if (cell.row == 0)
-        drawHeaderCell(p, look, controlFont, cell.column, cell.size);
+        drawHeaderCell(p, look, controlFont, cell.column, cell.size, model.mondayFirst());
     else if (cell.column == 0)
         drawWeekNumCell(p, look, model, cell.row, cell.size);
     else if (cell.column <= 7)

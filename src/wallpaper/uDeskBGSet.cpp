@@ -1,5 +1,6 @@
 #include "wallpaper/uDeskBGSet.h"
 
+#include "base/WeekLayout.h"
 #include "wallpaper/Picture.h"
 #include "wallpaper/uGlobal.h"
 
@@ -134,7 +135,8 @@ QStringList cardMemoLines(const QString &memo, int height)
 }
 
 QImage drawContentImage(const QStringList &memoLines, const QDate &date,
-                        const QStringList &yearlyDays, qreal dpr, const QStringList &otherEvents)
+                        const QStringList &yearlyDays, qreal dpr, const QStringList &otherEvents,
+                        bool mondayFirst)
 {
     // Drawn in logical pixels on a card of the monitor's real pixels: the same card, as sharp
     // as the screen allows.
@@ -153,11 +155,15 @@ QImage drawContentImage(const QStringList &memoLines, const QDate &date,
     drawAt(p, 10, 10,
            QString::fromLatin1(kMonthNames[date.month() - 1]) +
                QStringLiteral("%1").arg(date.day(), 2, 10, QLatin1Char('0')));
-    static const char16_t header[] = u"日一二三四五六";
+    static const char16_t sundayFirst[] = u"日一二三四五六";
+    static const char16_t mondayFirstHeader[] = u"一二三四五六日";
+    const char16_t *header = mondayFirst ? mondayFirstHeader : sundayFirst;
     for (int c = 0; c < 7; ++c)
         drawAt(p, kHeaderX[c], 30, QString(QChar(header[c])));
 
-    int column = date.addDays(1 - date.day()).dayOfWeek() % 7; // 0 = Sunday
+    // The column of the 1st, 0 being the week's first day.
+    const int weekday = date.addDays(1 - date.day()).dayOfWeek(); // 1 = Monday .. 7 = Sunday
+    int column = mondayFirst ? weekday - 1 : weekday % 7;
     int row = 0;
     for (int d = 1; d <= date.daysInMonth(); ++d) {
         drawAt(p, kDayX[column], 50 + 20 * row, QString::number(d));
@@ -233,7 +239,8 @@ TDeskBGSetFrm::TDeskBGSetFrm() : contentPath(picturePath(QStringLiteral("Content
 
 void TDeskBGSetFrm::RenderContentImage()
 {
-    writeBmp(drawContentImage(memoLines, contentDate.date(), yearlyDays, contentRatio, otherEvents),
+    writeBmp(drawContentImage(memoLines, contentDate.date(), yearlyDays, contentRatio, otherEvents,
+                              readWeekLayout().mondayFirst),
              contentPath);
 }
 

@@ -12,10 +12,11 @@ namespace tevuna {
 // drawn at the device pixel ratio dpr (460 x 840 real pixels at 2). The yearly days of the
 // date ("妈妈生日（农历三月初八，第 60 年）") are listed above the memo text, then the lines of
 // another calendar's events on it ("10:00 看牙医（人民医院口腔科）"). A memo too long for the
-// card ends with "……（还有 N 行）".
+// card ends with "……（还有 N 行）". The month's weeks start on Monday when mondayFirst is set,
+// as the calendar's grid does, else on Sunday.
 QImage drawContentImage(const QStringList &memoLines, const QDate &contentDate,
                         const QStringList &yearlyDays = {}, qreal dpr = 1,
-                        const QStringList &otherEvents = {});
+                        const QStringList &otherEvents = {}, bool mondayFirst = false);
 // The memo (line breaks '\n') as the card shows it in that many logical pixels of height:
 // its lines wrapped to the card's width, as many as fit. A memo that runs past gives the last
 // line to "……（还有 N 行）", N counting the lines the user typed that are not wholly shown (a

@@ -5,6 +5,7 @@
 #include "base/Fonts.h"
 #include "base/ImageLabel.h"
 #include "base/LineFile.h"
+#include "base/WeekLayout.h"
 #include "base/WindowPlace.h"
 #include "wallpaper/Picture.h"
 #include "wallpaper/PictureStore.h"
@@ -348,14 +349,14 @@ void TPicSelFrm::requestPreview()
     const quint64 serial = ++m_previewSerial;
     m_pool.start(
         [this, serial, caption, layout, monitor, box, ratio, lines = m_memoLines, date = m_date,
-         yearly = m_yearlyDays, events = m_otherEvents] {
+         yearly = m_yearlyDays, events = m_otherEvents, monday = readWeekLayout().mondayFirst] {
             const QImage picture = readPicture(picturePath(caption), [&](QSize size) {
                 return decodeSizeFor(size, {monitor}, layout.fit);
             });
             QImage shown;
             if (!picture.isNull()) {
                 const QImage card =
-                    drawContentImage(lines, date, yearly, monitor.devicePixelRatio, events);
+                    drawContentImage(lines, date, yearly, monitor.devicePixelRatio, events, monday);
                 shown = composeMonitorPicture(picture, monitor, layout.fit, card)
                             .scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
                 shown.setDevicePixelRatio(ratio);

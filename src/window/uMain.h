@@ -276,6 +276,12 @@ public:
     bool copyToMemo(const QDate &day, const QString &text);
     void addOtherEventSettings(QMenu *menu);
     QAction *N_CardEvents = nullptr;
+    // 每周从星期一开始 and 显示周数 (uMainWeek.cpp): the grid's and the card's week layout,
+    // kept in a file `tevuna --apply` reads too.
+    void addWeekSettings(QMenu *menu);
+    void applyWeekLayout();
+    QAction *N_MondayFirst = nullptr;
+    QAction *N_WeekNumbers = nullptr;
     QAction *N_ExitPrj = nullptr;
     QTimer *tmrAutoSave = nullptr;
     QTimer *tmrDate = nullptr;

@@ -269,6 +269,7 @@ void TMainFrm::buildMemoArea()
     ChnCalendar1->setShowFrame(false);
     ChnCalendar1->setStretch(true);
     ChnCalendar1->setTransparent(true);
+    applyWeekLayout();
     connect(ChnCalendar1, &TChnCalendar::OnChange, this, &TMainFrm::ChnCalendar1Change);
 
     rdtAbc = new MemoBox(pnlABC);

@@ -31,6 +31,7 @@ struct DayCase {
     QDate month;
     int day; // 0: the cell must be empty
     int x, y;
+    bool mondayFirst = false;
 };
 
 class MonthGrid : public ::testing::TestWithParam<DayCase>
@@ -39,7 +40,7 @@ class MonthGrid : public ::testing::TestWithParam<DayCase>
 TEST_P(MonthGrid, DayNumbersStandInTheirCells)
 {
     const DayCase c = GetParam();
-    const QImage card = drawContentImage({}, c.month);
+    const QImage card = drawContentImage({}, c.month, {}, 1, {}, c.mondayFirst);
     if (c.day > 0)
         EXPECT_GT(inkIn(card, dayCell(c.x, c.y)), 5) << "day " << c.day;
     else
@@ -58,7 +59,30 @@ INSTANTIATE_TEST_SUITE_P(
         DayCase{{2015, 2, 1}, 28, 193, 110}, DayCase{{2015, 2, 1}, 0, 13, 130},
         // Leap February 2024 ends on a Thursday; February 2023 has 28 days.
         DayCase{{2024, 2, 29}, 29, 133, 130}, DayCase{{2024, 2, 29}, 0, 163, 130},
-        DayCase{{2023, 2, 1}, 28, 73, 130}, DayCase{{2023, 2, 1}, 0, 103, 130}));
+        DayCase{{2023, 2, 1}, 28, 73, 130}, DayCase{{2023, 2, 1}, 0, 103, 130},
+        // Weeks from Monday: August 2020's Saturday the 1st is the sixth column, Monday the
+        // 31st opens row six alone.
+        DayCase{{2020, 8, 15}, 1, 163, 50, true}, DayCase{{2020, 8, 15}, 0, 193 - 30 * 6, 50, true},
+        DayCase{{2020, 8, 15}, 2, 193, 50, true}, DayCase{{2020, 8, 15}, 3, 13, 70, true},
+        DayCase{{2020, 8, 15}, 31, 13, 150, true}, DayCase{{2020, 8, 15}, 0, 43, 150, true},
+        // February 2015's Sunday the 1st ends the first row; Saturday the 28th is in row five.
+        DayCase{{2015, 2, 1}, 1, 193, 50, true}, DayCase{{2015, 2, 1}, 0, 163, 50, true},
+        DayCase{{2015, 2, 1}, 2, 13, 70, true}, DayCase{{2015, 2, 1}, 28, 163, 130, true},
+        DayCase{{2015, 2, 1}, 0, 193, 130, true}));
+
+// The header names the week's days from its first: Monday's 一 moves to the first column and
+// Sunday's 日 to the last.
+TEST(ContentImage, TheHeaderStartsOnTheWeeksFirstDay)
+{
+    const QImage sunday = drawContentImage({}, QDate(2024, 5, 9));
+    const QImage monday = drawContentImage({}, QDate(2024, 5, 9), {}, 1, {}, true);
+    const auto glyph = [](const QImage &card, int column) {
+        return card.copy(QRect(10 + 30 * column, 30, 24, 16));
+    };
+    for (int c = 0; c < 7; ++c)
+        EXPECT_EQ(glyph(monday, c), glyph(sunday, (c + 1) % 7)) << "column " << c;
+    EXPECT_NE(glyph(monday, 0), glyph(sunday, 0));
+}
 
 // The rightmost column with ink in the title line.
 int titleRight(const QImage &card)
