@@ -179,7 +179,7 @@ void ChnCalendarPickerModel::buildMonth()
     // The cell of the 1st: its weekday's column in the first row.
     const int first = m_mondayFirst ? firstOfMonth.dayOfWeek() : firstOfMonth.dayOfWeek() % 7 + 1;
     const int days = daysInCalendarMonth(shown.year, shown.month);
-    std::size_t row = 0;
+    int lastWeek = -1;
     int chosenCell = 0;
     QString constellation;
     for (int k = 0; k < days; ++k) {
@@ -190,11 +190,14 @@ void ChnCalendarPickerModel::buildMonth()
 
         // Labels follow the ISO week, which starts on Monday: with Monday-first rows each
         // row is one ISO week; with Sunday-first rows a label stands for the week of the
-        // row's Monday, or of its Sunday in a month that starts on one.
-        if (k == 0 || date.dayOfWeek() == Qt::Monday) {
+        // row's Monday. A label goes in the row its day is in: a month that starts on a
+        // Sunday has that Sunday's week replaced by the Monday's, not pushed a row down.
+        const int week = calendarWeekNumber(date);
+        if (week != lastWeek) {
+            lastWeek = week;
+            const auto row = static_cast<std::size_t>((i - 1) / 7);
             if (row < weekNums.size())
-                weekNums[row] = QString::number(calendarWeekNumber(date));
-            ++row;
+                weekNums[row] = QString::number(week);
         }
 
         TDayCell &c = cells[static_cast<std::size_t>(i - 1)];

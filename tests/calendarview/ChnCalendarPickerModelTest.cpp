@@ -219,12 +219,13 @@ TEST_P(WeekNumbers, LabelEachIsoWeekOnce)
 INSTANTIATE_TEST_SUITE_P(
     Months, WeekNumbers,
     ::testing::Values(
-        // Begins on a Sunday: each row shows the ISO week of its Sunday.
-        WeekCase{"February2015", QDate(2015, 2, 1), {"5", "6", "7", "8", "9", ""}},
+        // Begins on a Sunday: each row shows the ISO week of its Monday, and only rows with
+        // days have a label.
+        WeekCase{"February2015", QDate(2015, 2, 1), {"6", "7", "8", "9", "", ""}},
         // Every other month: the ISO week of each row's Monday; row 6 holds only a Sunday.
         WeekCase{"March2013", QDate(2013, 3, 1), {"9", "10", "11", "12", "13", ""}},
-        // Begins on a Sunday with 31 days: one label more than rows of days.
-        WeekCase{"March2015", QDate(2015, 3, 1), {"9", "10", "11", "12", "13", "14"}},
+        // Begins on a Sunday with 31 days: five rows of days, each with its Monday's week.
+        WeekCase{"March2015", QDate(2015, 3, 1), {"10", "11", "12", "13", "14", ""}},
         // The year's first days belong to week 53 of the year before.
         WeekCase{"January2016", QDate(2016, 1, 1), {"53", "1", "2", "3", "4", ""}},
         // Julian 1 January 1500 is a Wednesday: its week is week 1 of the Julian year.
