@@ -396,3 +396,37 @@ for way in close-image exit-menu wm-close sigterm; do
     fail "$way while composing stored '$(memo_text "$(key "$day")")', not '$before$shown'"
   echo "ok: $way while composing keeps the pinyin shown"
 done
+
+# ------------------------------------------------------------------------------ the sync account
+# 选项 ▸ 设置 ▸ 同步…: the address typed as it is, the user name 你好 through pinyin, pinyin off
+# for the password, Enter to connect, Enter to save; the server knows the user 你好.
+start_radicale
+printf '你好:pw-nihao\n' >>"$work/htpasswd"
+start_program
+click_memo
+main_context=$(focused_context)
+menu_to_window '^同步$' Up Up Right Up Return
+xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+xdotool type --delay 50 "$dav_url"
+xdotool key Tab
+pinyin_on "$main_context"
+compose nihao
+screenshot sync-user-composing "$dialog"
+commit_first
+for _ in $(seq 100); do
+  fcitx5-remote -c 2>/dev/null || true
+  [ "$(fcitx5-remote 2>/dev/null)" = 1 ] && break
+  sleep 0.1
+done
+xdotool key Tab
+xdotool type --delay 50 pw-nihao
+xdotool key Return
+connected=$(find_window "$program_pid" '已连接' 60 || true)
+[ -n "$connected" ] || fail "连接 as 你好 failed: $(tail -n 5 "$work/radicale.log")"
+xdotool key Return
+window_gone "$program_pid" '^同步' || fail "保存 left the account window open"
+settings() { sqlite3 "$db" .dump | grep -a 'Sync' || true; }
+for _ in $(seq 50); do settings | grep -q 你好 && break; sleep 0.1; done
+settings | grep -q 你好 || fail "the user 你好 is not stored: $(settings)"
+echo "ok: 你好 typed as the sync account's user name connects and is stored"
+echo "input method real input: all checks passed"
