@@ -170,7 +170,7 @@ start_program() {
   launch_program
   main=$window
   # The memo is loaded before the window shows; the window manager places and focuses it after.
-  sleep 2
+  for _ in $(seq 100); do [ "$(xdotool getactivewindow 2>/dev/null)" = "$main" ] && break; sleep 0.1; done
 }
 click_at() {
   xdotool mousemove --window "$main" --sync "$1" "$2"
@@ -228,7 +228,13 @@ xdotool click 1
 pinyin_on "$main_context"
 compose nihao
 commit_first
-sleep 1
+# The list marks what it found in the line it shows (in #FFE27A).
+marked() {
+  xwd -id "$search" -silent | convert xwd:- -alpha off -fill black +opaque '#FFE27A' \
+    -fill white -opaque '#FFE27A' -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+for _ in $(seq 100); do [ "$(marked)" -gt 0 ] && break; sleep 0.1; done
+[ "$(marked)" -gt 0 ] || fail "the search for 你好 marked nothing found"
 screenshot search-found "$search"
 # The field, the count line, then the list: its first row.
 xdotool mousemove --window "$search" --sync 120 72
