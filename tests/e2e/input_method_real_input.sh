@@ -3,9 +3,10 @@
 # (fcitx5's pinyin over its Qt module, on a bus of the test's own). "nihao" and space put 你好
 # into the memo box, the search field, a yearly day's name and the sync account's user name,
 # and each is read back where it is kept (sqlite3). Then what breaks editors, each checked in
-# the stored memo: another day clicked while a word is still being composed, the auto-save
-# firing during a composition, every way out of the program with a composition open, and
-# Ctrl+Z right after a committed phrase. Screenshots go to the folder given second.
+# the stored memo: another day clicked while a word is still being composed, Ctrl+F, the
+# auto-save firing during a composition, every way out of the program with a composition open
+# (the close image, 退出程序, the window manager's close, SIGTERM, the session's end through
+# xsm), and Ctrl+Z right after a committed phrase. Screenshots go to the folder given second.
 set -euo pipefail
 
 qt_im_plugin=$(find /usr/lib/*/qt6/plugins/platforminputcontexts -name 'libfcitx5*' 2>/dev/null |
@@ -402,6 +403,33 @@ for way in close-image exit-menu wm-close sigterm; do
     fail "$way while composing stored '$(memo_text "$(key "$day")")', not '$before$shown'"
   echo "ok: $way while composing keeps the pinyin shown"
 done
+
+# The end of the session through a real X session manager (xsm, its shutdown without
+# interaction), with a composition open, and the auto-save off (memo scheme 0) so that only
+# the session's requests can save.
+day=${days[5]}
+before=$(memo_text "$(key "$day")")
+[ -f "$home/Data/FormSize.ini" ] || fail "no FormSize.ini after the program ended"
+cp "$home/Data/FormSize.ini" "$work/FormSize.ini"
+sed -i '1s/^[0-9]*/0/' "$home/Data/FormSize.ini"
+mkdir -p "$work/xsm-home"
+printf '%q\n' "$program" >"$work/xsm-home/.xsmstartup"
+HOME="$work/xsm-home" xsm >>"$work/program.log" 2>&1 &
+xsm_pid=$!
+pids+=("$xsm_pid")
+main=$(timeout 60 xdotool search --sync --onlyvisible --name '^Tevuna桌面日历$' | head -n1) ||
+  fail "the session did not start the program: $(cat "$work/program.log")"
+program_pid=$(xdotool getwindowpid "$main")
+pids+=("$program_pid")
+xdotool windowactivate --sync "$main" 2>/dev/null || true
+memo_of_day "$day"
+compose nihao
+kill -TERM "$xsm_pid"
+wait_ended || fail "the session's end did not end the program"
+[ "$(memo_text "$(key "$day")")" = "$before$shown" ] ||
+  fail "the session's end while composing stored '$(memo_text "$(key "$day")")', not '$before$shown'"
+echo "ok: the session's end while composing keeps the pinyin shown"
+cp "$work/FormSize.ini" "$home/Data/FormSize.ini"
 
 # ------------------------------------------------------------------------------ the sync account
 # 选项 ▸ 设置 ▸ 同步…: the address typed as it is, the user name 你好 through pinyin, pinyin off
