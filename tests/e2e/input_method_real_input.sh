@@ -89,13 +89,16 @@ wait_context() {
 }
 # Turns pinyin on for the field that has the focus, once fcitx5 has the focus there: in a
 # window other than the one whose context is given (keys typed before that go past it).
-# The context is left in context.
+# The context is left in context. A dialog's context made while its window was taking the
+# focus is sometimes left without it: the focus then goes out of the field and back, as a
+# user would move it (Shift+Tab, Tab), when a dialog is said second.
 context=
 pinyin_on() {
-  local other=${1:-}
-  for _ in $(seq 100); do
+  local other=${1:-} in_dialog=${2:-} i
+  for i in $(seq 150); do
     context=$(focused_context)
     [ -n "$context" ] && [ "$context" != "$other" ] && break
+    [ -n "$in_dialog" ] && [ $((i % 30)) -eq 0 ] && xdotool key shift+Tab Tab
     sleep 0.1
   done
   [ -n "$context" ] && [ "$context" != "$other" ] ||
@@ -226,7 +229,7 @@ main_context=$context
 # Into the field, as a user does.
 xdotool mousemove --window "$search" --sync 100 20
 xdotool click 1
-pinyin_on "$main_context"
+pinyin_on "$main_context" dialog
 compose nihao
 commit_first
 # The list marks what it found in the line it shows (in #FFE27A).
@@ -286,7 +289,7 @@ for try in 1 2 3; do
 done
 [ -n "$dialog" ] || fail "the day's menu did not open 每年的这一天"
 xdotool windowactivate --sync "$dialog" 2>/dev/null || true
-pinyin_on "$main_context"
+pinyin_on "$main_context" dialog
 compose nihao
 screenshot yearly-day-composing "$dialog"
 commit_first
@@ -443,7 +446,7 @@ menu_to_window '^同步$' Up Up Right Up Return
 xdotool windowactivate --sync "$dialog" 2>/dev/null || true
 xdotool type --delay 50 "$dav_url"
 xdotool key Tab
-pinyin_on "$main_context"
+pinyin_on "$main_context" dialog
 compose nihao
 screenshot sync-user-composing "$dialog"
 commit_first
