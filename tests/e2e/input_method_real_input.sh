@@ -291,7 +291,6 @@ done
 xdotool windowactivate --sync "$dialog" 2>/dev/null || true
 pinyin_on "$main_context" dialog
 compose nihao
-screenshot yearly-day-composing "$dialog"
 commit_first
 xdotool key Return
 window_gone "$program_pid" 每年的这一天 || fail "the dialog stayed open after OK"
