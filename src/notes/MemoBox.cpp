@@ -173,6 +173,9 @@ void MemoBox::commitPreedit()
         QInputMethodEvent commit;
         commit.setCommitString(text);
         inputMethodEvent(&commit);
+        // Its own commit of that text may still be on the way (fcitx5 sends one after a key
+        // the box also acts on, such as Ctrl+F): it would put the word in a second time.
+        m_takenPreedit = text;
     }
 }
 
@@ -217,6 +220,16 @@ void MemoBox::keyPressEvent(QKeyEvent *event)
 
 void MemoBox::inputMethodEvent(QInputMethodEvent *event)
 {
+    if (!m_takenPreedit.isEmpty() && m_preedit.isEmpty()) {
+        if (event->preeditString().isEmpty() && event->commitString() == m_takenPreedit) {
+            m_takenPreedit.clear();
+            event->accept();
+            return;
+        }
+        // A new composition, or a text of its own: what follows is the input method's again.
+        if (!event->preeditString().isEmpty() || !event->commitString().isEmpty())
+            m_takenPreedit.clear();
+    }
     if (!event->commitString().isEmpty() && !makeRoomFor(event->commitString().size())) {
         // The composition ends either way; its text does not go in.
         QInputMethodEvent ended;

@@ -70,6 +70,8 @@ private:
     bool makeRoomFor(qsizetype insertedParagraphChars);
 
     QString m_preedit;
+    // The composition the box put into the text itself, when the input method did not.
+    QString m_takenPreedit;
     int m_pastedImages = 0;
 };
 

@@ -98,6 +98,32 @@ TEST_F(Memo, TextStillBeingComposedIsSavedToo)
     EXPECT_EQ(stored("20100601"), QStringLiteral("会议"));
 }
 
+// The input method's own commit of the composition the save already took in (fcitx5 sends it
+// after a key the window also acts on, such as Ctrl+F) arrives late, also after an empty
+// update and on another day: the word is in once. Its next words go in as usual.
+TEST_F(Memo, ALateCommitOfACompositionTheSaveTookIsNotTypedTwice)
+{
+    w->rdtAbc->setFocus();
+    QInputMethodEvent composing(QStringLiteral("ni hao"), {});
+    QApplication::sendEvent(w->rdtAbc, &composing);
+    w->SaveMemo();
+    QInputMethodEvent cleared;
+    QApplication::sendEvent(w->rdtAbc, &cleared);
+    QInputMethodEvent late;
+    late.setCommitString(QStringLiteral("ni hao"));
+    QApplication::sendEvent(w->rdtAbc, &late);
+    moveTo(QDate(2010, 6, 2));
+    EXPECT_EQ(stored("20100601"), QStringLiteral("ni hao"));
+    EXPECT_EQ(w->rdtAbc->toPlainText(), QString()) << "nothing of it on the 2nd";
+
+    QInputMethodEvent next(QStringLiteral("ni hao"), {});
+    QApplication::sendEvent(w->rdtAbc, &next);
+    QInputMethodEvent chosen;
+    chosen.setCommitString(QStringLiteral("ni hao"));
+    QApplication::sendEvent(w->rdtAbc, &chosen);
+    EXPECT_EQ(w->rdtAbc->toPlainText(), QStringLiteral("ni hao"));
+}
+
 // The timer saves what is committed and leaves the composition to the input method.
 TEST_F(Memo, TheTimerLeavesACompositionInProgressAlone)
 {
