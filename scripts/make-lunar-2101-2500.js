@@ -30,7 +30,8 @@ function moment(jd) {
 
 const months = []; // [lunarYear, month, leap, firstDay, length, new-moon moment]
 const terms = new Map(); // year -> 24 'MMDD@HH:MM'
-// From 正月初一 of lunar 2100 (it begins in 2101? no: in early 2100), whole months to 2500-12-31.
+// Whole months: from the first day of the month holding 2101-01-01 to the last month begun by
+// 2500-12-31.
 let t = Date.UTC(2101, 0, 1);
 // Back to the first day of the month holding 2101-01-01.
 for (;;) {

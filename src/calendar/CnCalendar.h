@@ -1,8 +1,9 @@
 #pragma once
 
 // Chinese calendar engine: calendar dates, lunar dates, cyclic names, solar terms and
-// constellations. Plain functions over constant tables; no I/O, no global state besides an
-// internal per-year cache of 正月初一 (results depend only on the arguments).
+// constellations. Plain functions over constant tables; no I/O, no global state besides
+// internal per-year caches (正月初一 of the series, the months and terms of the years after
+// 2100; results depend only on the arguments).
 //
 // Calendar dates are (Y, M, D) with dates before 1582-10-15 read as Julian dates and later
 // ones as Gregorian dates; 1582-10-05..14 do not exist. Years before 1 count down without a
