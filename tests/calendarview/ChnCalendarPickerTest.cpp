@@ -884,6 +884,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SnapshotCase{"mar2023_leap", QDate(2023, 3, 22), QSize(419, 255)},
                       SnapshotCase{"jan0001", QDate(1, 1, 1), QSize(419, 255)},
                       SnapshotCase{"dec2100", QDate(2100, 12, 31), QSize(419, 255)},
+                      SnapshotCase{"mar2300_leap", QDate(2300, 3, 22), QSize(419, 255)},
+                      SnapshotCase{"dec2500", QDate(2500, 12, 31), QSize(419, 255)},
                       SnapshotCase{"feb2015_large", QDate(2015, 2, 14), QSize(1200, 800)},
                       SnapshotCase{"mar2023_wide", QDate(2023, 3, 22), QSize(800, 255)},
                       SnapshotCase{"jan0001_created", QDate(1, 1, 1), QSize(313, 253)},
