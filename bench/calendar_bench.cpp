@@ -1,6 +1,7 @@
 // Engine figures: one conversion each way, one TChnCal::SetDate, and the texts of a month
-// view (42 cells), each for a date of the official calendar (2024) and one of the historical
-// calendars (800). Targets: a Gregorian-to-lunar conversion under 8 ns, SetDate under 100 ns,
+// view (42 cells), each for a date of the official calendar (2024), one of the historical
+// calendars (800) and one computed from astronomy (2300, its year cached after the first
+// call). Targets: a Gregorian-to-lunar conversion under 8 ns, SetDate under 100 ns,
 // a month under 5 us.
 #include "calendar/ChnCalendarUse.h"
 #include "calendar/CnCalendar.h"
@@ -23,10 +24,12 @@ struct Ymd {
     int y, m, d;
 };
 
-// Arg 0: 2024-06-15; arg 1: 0800-06-15.
+// Arg 0: 2024-06-15; arg 1: 0800-06-15; arg 2: 2300-06-15.
 Ymd dateOf(const benchmark::State &state)
 {
-    return state.range(0) == 0 ? Ymd{2024, 6, 15} : Ymd{800, 6, 15};
+    return state.range(0) == 0   ? Ymd{2024, 6, 15}
+           : state.range(0) == 1 ? Ymd{800, 6, 15}
+                                 : Ymd{2300, 6, 15};
 }
 
 void BM_GregorianToLunar(benchmark::State &state)
@@ -39,7 +42,7 @@ void BM_GregorianToLunar(benchmark::State &state)
         benchmark::DoNotOptimize(l);
     }
 }
-BENCHMARK(BM_GregorianToLunar)->ArgName("year800")->Arg(0)->Arg(1);
+BENCHMARK(BM_GregorianToLunar)->ArgName("year800")->Arg(0)->Arg(1)->Arg(2);
 
 void BM_LunarToGregorian(benchmark::State &state)
 {
@@ -52,7 +55,7 @@ void BM_LunarToGregorian(benchmark::State &state)
         benchmark::DoNotOptimize(y);
     }
 }
-BENCHMARK(BM_LunarToGregorian)->ArgName("year800")->Arg(0)->Arg(1);
+BENCHMARK(BM_LunarToGregorian)->ArgName("year800")->Arg(0)->Arg(1)->Arg(2);
 
 void BM_SetDate(benchmark::State &state)
 {
@@ -66,7 +69,7 @@ void BM_SetDate(benchmark::State &state)
         benchmark::DoNotOptimize(c.CnDayText.data());
     }
 }
-BENCHMARK(BM_SetDate)->ArgName("year800")->Arg(0)->Arg(1);
+BENCHMARK(BM_SetDate)->ArgName("year800")->Arg(0)->Arg(1)->Arg(2);
 
 #ifdef TEVUNA_HAVE_ICU
 // The same conversion by ICU's Chinese calendar, for the ratio: set the day, read the lunar
@@ -122,6 +125,11 @@ void BM_MonthView42Days(benchmark::State &state)
         benchmark::DoNotOptimize(texts);
     }
 }
-BENCHMARK(BM_MonthView42Days)->ArgName("year800")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MonthView42Days)
+    ->ArgName("year800")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

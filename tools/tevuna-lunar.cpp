@@ -1,5 +1,5 @@
 // tevuna-lunar FROM [TO]: prints the calendar engine's texts for every date of a range, one
-// tab-separated line per date under a header line. Dates are YYYY-MM-DD (years -849..2100,
+// tab-separated line per date under a header line. Dates are YYYY-MM-DD (years -849..2500,
 // no year 0), Julian before 1582-10-15 as the engine reads them and as the calendar control
 // labels them. The last column tells the statutory rest days (休) and make-up workdays (班),
 // from the shipped schedules and the user's Data/Holidays.ini in the application folder; the
@@ -50,7 +50,7 @@ bool parseNumber(std::string_view s, int &value)
     return true;
 }
 
-// "YYYY-MM-DD" or "-YYYY-MM-DD" with a year in -849..-1 or 1..2100 and a day the month has
+// "YYYY-MM-DD" or "-YYYY-MM-DD" with a year in -849..-1 or 1..2500 and a day the month has
 // (29 February 1500 is a Julian leap day). The ten days dropped in October 1582 are checked
 // by the caller, which names them in its message.
 bool parseDate(std::string_view s, Date &out)
@@ -124,7 +124,7 @@ std::string dateText(const Date &t)
 int argumentDate(const char *arg, Date &out)
 {
     if (!parseDate(arg, out))
-        return fail(std::string("not a date of the years -849..2100: ") + arg);
+        return fail(std::string("not a date of the years -849..2500: ") + arg);
     if (cal::CalendarKindOf(out.y, out.m, out.d) == 0)
         return fail(std::string("1582-10-05..1582-10-14 do not exist (4 October was followed by "
                                 "the 15th): ") +
@@ -137,7 +137,7 @@ int argumentDate(const char *arg, Date &out)
 int main(int argc, char **argv)
 {
     if (argc < 2 || argc > 3)
-        return fail("usage: tevuna-lunar FROM [TO] (dates YYYY-MM-DD, years -849..2100)");
+        return fail("usage: tevuna-lunar FROM [TO] (dates YYYY-MM-DD, years -849..2500)");
     Date from, to;
     if (const int status = argumentDate(argv[1], from))
         return status;

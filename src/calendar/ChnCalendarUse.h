@@ -32,7 +32,7 @@ std::string EraTextOf(int year);
 std::span<const std::string_view> EraRows();
 
 // The lunar-date object. SetDate fills every field for one date; a date whose year lies
-// outside -849..2100 changes only Date and leaves every other field as it was.
+// outside -849..2500 changes only Date and leaves every other field as it was.
 class TChnCal
 {
 public:

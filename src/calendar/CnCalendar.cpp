@@ -1,5 +1,6 @@
 #include "calendar/CnCalendar.h"
 
+#include "calendar/Astronomy.h"
 #include "calendar/CnCalendarData.h"
 
 #include <algorithm>
@@ -37,6 +38,10 @@ constexpr double kNewMoonPeriodicBound = 0.7;
 // failure (a valid entry is never 0, so 0 means not yet computed).
 constexpr std::int32_t kCachedFailure = INT32_MIN;
 
+// The series (mean new moons, the leap-month table, the closed term formula) cover the years of
+// the tables; after them the calendar comes from astronomy.
+constexpr int kSeriesLastYear = kTableLastYear;
+
 // Leap-month table: one character per year from -849 to 2100 (a slot for year 0).
 constexpr std::string_view kLeapTable =
     // clang-format off
@@ -72,7 +77,7 @@ constexpr std::string_view kLeapTable =
     "08006004003070050040800600400307005004080060040020" // 2051
     // clang-format on
     ;
-static_assert(kLeapTable.size() == kMaxYear - kMinYear + 1);
+static_assert(kLeapTable.size() == kSeriesLastYear - kMinYear + 1);
 
 constexpr std::array<std::string_view, 10> kStems = {"甲", "乙", "丙", "丁", "戊",
                                                      "己", "庚", "辛", "壬", "癸"};
@@ -226,10 +231,9 @@ struct TableYear {
     const data::IrregularYear *irregular;
 };
 
-// The lunar year lunarYear, -850..2100.
-TableYear tableYear(int lunarYear)
+// The lunar year lunarYear from its year word (the layout of CnCalendarData.h).
+TableYear yearOfWord(int lunarYear, std::uint32_t word)
 {
-    const std::uint32_t word = data::kLunarYears[yearIndex(lunarYear, data::kLunarFirstYear)];
     if (word & data::kIrregularFlag) {
         const data::IrregularYear &irregular = data::kIrregularYears[word & 0xFF];
         return {irregular.firstDay, irregular.count, 0, 0, &irregular};
@@ -238,6 +242,172 @@ TableYear tableYear(int lunarYear)
     const int leap = static_cast<int>((word >> 13) & 0xF);
     return {januaryFirst(lunarYear) + static_cast<int>((word >> 17) & 0x7F) - data::kNewYearBias,
             leap ? 13 : 12, leap, word & 0x1FFF, nullptr};
+}
+
+// The lunar year lunarYear, -850..2100.
+TableYear tableYear(int lunarYear)
+{
+    return yearOfWord(lunarYear, data::kLunarYears[yearIndex(lunarYear, data::kLunarFirstYear)]);
+}
+
+// --- after the tables: the calendar from astronomy ------------------------------------------
+//
+// For 2101-2500 the months and terms come from the sun's and the moon's positions
+// (Astronomy.h) and the calendar's rules: a month begins on the civil day (UTC+8) of its new
+// moon; the month holding the day of 冬至 is 十一月; a year from one 十一月 to the next with 13
+// months has a leap month, the first of them without a 中气 day, named after the month before
+// it. Each year is computed once, when first asked for, into a word of the tables' layout.
+
+// Day number of term number term (1 小寒 .. 24 冬至) of year y.
+int astroTermDay(int y, int term)
+{
+    return astro::BeijingDayNumber(astro::SolarTermMoment(y, term));
+}
+
+// The term word of year y as data::kTermYears holds them.
+std::uint64_t astroTermWord(int y)
+{
+    int previous = astroTermDay(y, 1);
+    std::uint64_t word =
+        static_cast<std::uint64_t>(previous - (januaryFirst(y) - 1) + data::kTermStartBias);
+    for (int term = 2; term <= 24; ++term) {
+        const int day = astroTermDay(y, term);
+        // Terms lie 14.7 to 15.7 days apart: 14 to 16 days, two bits.
+        word |= static_cast<std::uint64_t>(std::clamp(day - previous - 14, 0, 3))
+                << (5 + 2 * (term - 2));
+        previous = day;
+    }
+    return word;
+}
+
+// The months from the 十一月 that holds 冬至 of year y - 1 to the one before the 十一月 of year
+// y: the first day of each (and of the 十一月 after), and labels as in data::IrregularYear.
+struct WinterYear {
+    int count = 0; // 12 or 13
+    std::array<int, 15> firstDays{};
+    std::array<std::uint8_t, 14> labels{};
+};
+
+WinterYear winterYear(int y)
+{
+    const double winterMoment = astro::SolarTermMoment(y - 1, 24);
+    const int winterDay = astro::BeijingDayNumber(winterMoment);
+    const int nextWinterDay = astroTermDay(y, 24);
+    // The month holding the day of 冬至: its new moon may fall later on that same day.
+    int lunation = astro::LunationAtOrBefore(winterMoment);
+    const auto newMoonDay = [](int k) { return astro::BeijingDayNumber(astro::NewMoonMoment(k)); };
+    while (newMoonDay(lunation + 1) <= winterDay)
+        ++lunation;
+    WinterYear year;
+    int months = 0;
+    for (; months < 14; ++months) {
+        year.firstDays[static_cast<std::size_t>(months)] = newMoonDay(lunation + months);
+        if (months > 0 && year.firstDays[static_cast<std::size_t>(months)] > nextWinterDay)
+            break;
+    }
+    // months - 1 is the 十一月 after: the months before it make the year.
+    year.count = months - 1;
+    int leapPosition = -1;
+    if (year.count == 13) {
+        // The 中气 of the year are the even terms, 大寒 to 冬至.
+        std::array<int, 12> principal{};
+        for (int i = 0; i < 12; ++i)
+            principal[static_cast<std::size_t>(i)] = astroTermDay(y, 2 * i + 2);
+        for (int position = 1; position < 13 && leapPosition < 0; ++position) {
+            const int from = year.firstDays[static_cast<std::size_t>(position)];
+            const int to = year.firstDays[static_cast<std::size_t>(position + 1)];
+            if (std::none_of(principal.begin(), principal.end(),
+                             [&](int day) { return day >= from && day < to; }))
+                leapPosition = position;
+        }
+    }
+    int month = 11;
+    for (int position = 0; position < year.count; ++position) {
+        if (position == leapPosition) {
+            year.labels[static_cast<std::size_t>(position)] =
+                static_cast<std::uint8_t>(month | data::kLeapLabel);
+            continue;
+        }
+        if (position > 0)
+            month = month % 12 + 1;
+        year.labels[static_cast<std::size_t>(position)] = static_cast<std::uint8_t>(month);
+    }
+    return year;
+}
+
+// The year word (layout of data::kLunarYears) of lunar year lunarYear: its months run from
+// 正月 in the winter year lunarYear to 正月 in the next one. 0 when the year cannot be held
+// in a word (two leap months, which these centuries do not have).
+std::uint32_t astroYearWord(int lunarYear)
+{
+    const WinterYear first = winterYear(lunarYear);
+    const WinterYear second = winterYear(lunarYear + 1);
+    const auto firstMonthOf = [](const WinterYear &year) {
+        int position = 0;
+        while (position < year.count && year.labels[static_cast<std::size_t>(position)] != 1)
+            ++position;
+        return position;
+    };
+    const int start = firstMonthOf(first);
+    const int end = firstMonthOf(second);
+    std::uint32_t bits = 0;
+    int count = 0, leap = 0, leaps = 0;
+    const auto add = [&](const WinterYear &year, int position) {
+        const auto at = static_cast<std::size_t>(position);
+        if (year.firstDays[at + 1] - year.firstDays[at] == 30)
+            bits |= 1u << count;
+        if (year.labels[at] & data::kLeapLabel) {
+            leap = year.labels[at] & 0xF;
+            ++leaps;
+        }
+        ++count;
+    };
+    for (int position = start; position < first.count; ++position)
+        add(first, position);
+    for (int position = 0; position < end; ++position)
+        add(second, position);
+    const int newYearOffset =
+        first.firstDays[static_cast<std::size_t>(start)] - januaryFirst(lunarYear);
+    if (leaps > 1 || count != (leap ? 13 : 12) || newYearOffset + data::kNewYearBias < 0 ||
+        newYearOffset + data::kNewYearBias > 0x7F)
+        return 0;
+    return bits | static_cast<std::uint32_t>(leap) << 13 |
+           static_cast<std::uint32_t>(newYearOffset + data::kNewYearBias) << 17;
+}
+
+// The years computed so far; 0 means not yet (a valid word is never 0: its new-year field is
+// at least 64 + 20).
+std::array<std::atomic<std::uint32_t>, kMaxYear - kTableLastYear> astroYearCache{};
+std::array<std::atomic<std::uint64_t>, kMaxYear - kTableLastYear> astroTermCache{};
+
+// The lunar year lunarYear, -850..kMaxYear: the tables, after them astronomy.
+TableYear lunarYearInfo(int lunarYear)
+{
+    if (lunarYear <= kTableLastYear)
+        return tableYear(lunarYear);
+    std::atomic<std::uint32_t> &slot =
+        astroYearCache[static_cast<std::size_t>(lunarYear - kTableLastYear - 1)];
+    std::uint32_t word = slot.load(std::memory_order_relaxed);
+    if (word == 0) {
+        word = astroYearWord(lunarYear);
+        slot.store(word, std::memory_order_relaxed);
+    }
+    return yearOfWord(lunarYear, word);
+}
+
+// The term word of year y, -849..kMaxYear.
+std::uint64_t termWordOf(int y)
+{
+    if (y <= kTableLastYear)
+        return data::kTermYears[yearIndex(y, data::kTermFirstYear)];
+    std::atomic<std::uint64_t> &slot =
+        astroTermCache[static_cast<std::size_t>(y - kTableLastYear - 1)];
+    std::uint64_t word = slot.load(std::memory_order_relaxed);
+    if (word == 0) {
+        word = astroTermWord(y);
+        slot.store(word, std::memory_order_relaxed);
+    }
+    return word;
 }
 
 // Days of the first monthCount months of the year.
@@ -290,8 +460,8 @@ buildMonthIndex()
 {
     std::vector<MonthEntry> months;
     // At most 13 months a year and the end mark: one allocation, not a doubling series.
-    months.reserve(static_cast<std::size_t>(kMaxYear - data::kLunarFirstYear + 1) * 13 + 1);
-    for (int lunarYear = data::kLunarFirstYear; lunarYear <= kMaxYear;
+    months.reserve(static_cast<std::size_t>(kTableLastYear - data::kLunarFirstYear + 1) * 13 + 1);
+    for (int lunarYear = data::kLunarFirstYear; lunarYear <= kTableLastYear;
          lunarYear = nextYear(lunarYear)) {
         const TableYear year = tableYear(lunarYear);
         for (int i = 0; i < year.count; ++i) {
@@ -302,7 +472,7 @@ buildMonthIndex()
                               static_cast<std::int16_t>(lunarYear),
                               static_cast<std::uint8_t>(month | (leap ? data::kLeapLabel : 0))});
         }
-        if (lunarYear == kMaxYear)
+        if (lunarYear == kTableLastYear)
             months.push_back({year.newYear + daysBefore(year, year.count), 0, 0});
     }
     return months;
@@ -335,6 +505,30 @@ void tableLunarDate(int dayNumber, LunarDate &out)
     out.leap = (entry.month & data::kLeapLabel) != 0;
 }
 
+// Lunar date of day number dayNumber in calendar year y after the tables' last year.
+void astroLunarDate(int y, int dayNumber, LunarDate &out)
+{
+    int lunarYear = y;
+    TableYear year = lunarYearInfo(y);
+    if (dayNumber < year.newYear) {
+        lunarYear = y - 1;
+        year = lunarYearInfo(lunarYear);
+    }
+    int offset = dayNumber - year.newYear;
+    int position = 0;
+    while (position < year.count - 1 && offset >= monthLength(year, position)) {
+        offset -= monthLength(year, position);
+        ++position;
+    }
+    int month = 0;
+    bool leap = false;
+    monthLabel(year, position, month, leap);
+    out.year = lunarYear;
+    out.month = month;
+    out.day = offset + 1;
+    out.leap = leap;
+}
+
 // Day number of a lunar date by the tables, or kNoDay when the date does not exist (day
 // numbers run through 0 and below).
 constexpr int kNoDay = INT_MIN;
@@ -343,7 +537,7 @@ int tableDayNumber(int lunarYear, int month, int day, bool leap)
     if (lunarYear < data::kLunarFirstYear || lunarYear > kMaxYear || lunarYear == 0 || month < 1 ||
         month > 12 || day < 1 || day > 30)
         return kNoDay;
-    const TableYear year = tableYear(lunarYear);
+    const TableYear year = lunarYearInfo(lunarYear);
     int position = -1;
     for (int i = 0; i < year.count && position < 0; ++i) {
         int labelMonth = 0;
@@ -362,7 +556,7 @@ int tableDayNumber(int lunarYear, int month, int day, bool leap)
 struct YearTerms {
     explicit YearTerms(int y)
     {
-        const std::uint64_t word = data::kTermYears[yearIndex(y, data::kTermFirstYear)];
+        const std::uint64_t word = termWordOf(y);
         xiaohan = januaryFirst(y) - 1 + static_cast<int>(word & 0x1F) - data::kTermStartBias;
         days[0] = xiaohan;
         std::uint64_t steps = word >> 5;
@@ -576,7 +770,7 @@ int seriesLunarMonth(int y, int m, int d, int lunarDay)
 }
 
 // 正月初一 of each year by the series search, cached: packed date, 0 unknown, or failure.
-std::array<std::atomic<std::int32_t>, kMaxYear - kMinYear + 1> newYearCache{};
+std::array<std::atomic<std::int32_t>, kSeriesLastYear - kMinYear + 1> newYearCache{};
 
 constexpr std::int32_t packDate(int y, int m, int d)
 {
@@ -781,7 +975,7 @@ int CompareLunarDates(int year1, int month1, int day1, bool leap1, int year2, in
 
 int series::LeapMonthOf(int lunarYear)
 {
-    if (lunarYear < kMinYear || lunarYear > kMaxYear)
+    if (lunarYear < kMinYear || lunarYear > kSeriesLastYear)
         return -1;
     const char digit = kLeapTable[static_cast<std::size_t>(lunarYear - kMinYear)];
     if (digit >= '0' && digit <= '9')
@@ -795,7 +989,7 @@ int LeapMonthOf(int lunarYear)
 {
     if (lunarYear < kMinYear || lunarYear > kMaxYear || lunarYear == 0)
         return -1;
-    const TableYear year = tableYear(lunarYear);
+    const TableYear year = lunarYearInfo(lunarYear);
     if (!year.irregular)
         return year.leap;
     for (int i = 0; i < year.count; ++i) {
@@ -811,10 +1005,10 @@ int LeapMonthOf(int lunarYear)
 int LeapMonthCount(int year)
 {
     // Running count over the tables, built once.
-    static const std::array<int, kMaxYear - kMinYear + 1> counts = [] {
-        std::array<int, kMaxYear - kMinYear + 1> running{};
+    static const std::array<int, kTableLastYear - kMinYear + 1> counts = [] {
+        std::array<int, kTableLastYear - kMinYear + 1> running{};
         int leapYears = 0;
-        for (int y = kMinYear; y <= kMaxYear; ++y) {
+        for (int y = kMinYear; y <= kTableLastYear; ++y) {
             if (y != 0 && LeapMonthOf(y) > 0)
                 ++leapYears;
             running[static_cast<std::size_t>(y - kMinYear)] = leapYears;
@@ -825,7 +1019,13 @@ int LeapMonthCount(int year)
         return 0;
     if (year > kMaxYear)
         year = kMaxYear;
-    return counts[static_cast<std::size_t>(year - kMinYear)];
+    if (year <= kTableLastYear)
+        return counts[static_cast<std::size_t>(year - kMinYear)];
+    // After the tables, year by year from the computed years (cached once computed).
+    int leapYears = counts.back();
+    for (int y = kTableLastYear + 1; y <= year; ++y)
+        leapYears += LeapMonthOf(y) > 0 ? 1 : 0;
+    return leapYears;
 }
 
 int series::LunarDayOf(int y, int m, int d)
@@ -840,7 +1040,7 @@ int series::LunarMonthOf(int y, int m, int d)
 
 bool series::GregorianToLunar(int y, int m, int d, LunarDate &out)
 {
-    if (y < kMinYear || y > kMaxYear)
+    if (y < kMinYear || y > kSeriesLastYear)
         return false;
     const int day = seriesLunarDayOf(y, m, d);
     const int month = seriesLunarMonth(y, m, d, day);
@@ -857,7 +1057,7 @@ bool series::LunarToGregorian(int lunarYear, int lunarMonth, int lunarDay, bool 
                               int &m, int &d)
 {
     // Every probe lies in lunarYear or the year after it; outside these bounds they all fail.
-    if (lunarYear < kMinYear - 1 || lunarYear > kMaxYear)
+    if (lunarYear < kMinYear - 1 || lunarYear > kSeriesLastYear)
         return false;
     if (leap) {
         const int leapMonth = series::LeapMonthOf(lunarYear);
@@ -877,7 +1077,7 @@ bool series::LunarToGregorian(int lunarYear, int lunarMonth, int lunarDay, bool 
         if (hi - lo == 1)
             odd = true;
         int midY = 0, midM = 0, midD = 0; // the calendar date of day number mid
-        if (!DateOfDayNumber(mid, midY, midM, midD) || midY < kMinYear || midY > kMaxYear)
+        if (!DateOfDayNumber(mid, midY, midM, midD) || midY < kMinYear || midY > kSeriesLastYear)
             return false;
         const int day = seriesLunarDayOf(midY, midM, midD);
         int month = seriesLunarMonth(midY, midM, midD, day);
@@ -946,7 +1146,10 @@ bool GregorianToLunar(int y, int m, int d, LunarDate &out)
     }
     const int dayNumber =
         janFirst - 1 + kDaysBeforeMonth[month] + (m > 2 ? leapDay : 0) + d - shift;
-    tableLunarDate(dayNumber, out);
+    if (y > kTableLastYear)
+        astroLunarDate(y, dayNumber, out);
+    else
+        tableLunarDate(dayNumber, out);
     return true;
 }
 

@@ -1,23 +1,26 @@
 #pragma once
 
 // Chinese calendar engine: calendar dates, lunar dates, cyclic names, solar terms and
-// constellations. Plain functions over constant tables; no I/O, no global state besides an
-// internal per-year cache of 正月初一 (results depend only on the arguments).
+// constellations. Plain functions over constant tables; no I/O, no global state besides
+// internal per-year caches (正月初一 of the series, the months and terms of the years after
+// 2100; results depend only on the arguments).
 //
 // Calendar dates are (Y, M, D) with dates before 1582-10-15 read as Julian dates and later
 // ones as Gregorian dates; 1582-10-05..14 do not exist. Years before 1 count down without a
-// year 0. The engine accepts the years -849..2100.
+// year 0. The engine accepts the years -849..2500.
 //
 // Lunar dates and term days come from tables: the official calendar for 1901-2100, and for
 // the years before it the calendars as they were in use (their months, leap months and term
-// days as reconstructed from the records back to 721 BC, computed before it). A mean new-moon
-// series, a leap-month table and a closed solar-term formula remain in namespace series.
+// days as reconstructed from the records back to 721 BC, computed before it). After 2100 they
+// are computed from the sun's and the moon's positions (Astronomy.h) by the calendar's rules,
+// each year once, when first needed. A mean new-moon series, a leap-month table and a closed
+// solar-term formula remain in namespace series, for -849..2100.
 #include <string>
 
 namespace tevuna::calendar {
 
 inline constexpr int kMinYear = -849;
-inline constexpr int kMaxYear = 2100;
+inline constexpr int kMaxYear = 2500;
 // The years whose every day follows the official calendar's tables.
 inline constexpr int kTableFirstYear = 1901;
 inline constexpr int kTableLastYear = 2100;
@@ -52,7 +55,7 @@ int CompareLunarDates(int year1, int month1, int day1, bool leap1, int year2, in
 
 // --- lunar dates --------------------------------------------------------------------------
 
-// The month that the leap month of a lunar year follows (0: none); -1 outside -849..2100.
+// The month that the leap month of a lunar year follows (0: none); -1 outside -849..2500.
 int LeapMonthOf(int lunarYear);
 // Number of lunar years from -849 through year that have a leap month; year 0 takes the
 // value of -1.
@@ -61,7 +64,7 @@ int LeapMonthCount(int year);
 int LunarDayOf(int y, int m, int d);
 // Lunar month 1..12, negated for a leap month.
 int LunarMonthOf(int y, int m, int d);
-// False, and out untouched, for a year outside -849..2100 or a month or day that the month
+// False, and out untouched, for a year outside -849..2500 or a month or day that the month
 // does not have.
 bool GregorianToLunar(int y, int m, int d, LunarDate &out);
 // False, and y, m, d untouched, when the lunar date does not exist or is not found.
@@ -114,8 +117,8 @@ bool FactsOfDate(int y, int m, int d, DateFacts &out);
 int ConstellationOf(int m, int d);
 std::string ConstellationName(int index);
 
-// The mean new-moon series, the leap-month table and the closed term formula, for every
-// year of the engine. The functions above use them outside 1901-2100.
+// The mean new-moon series, the leap-month table and the closed term formula, for the years
+// -849..2100 (false, -1 or 0 after them). The functions above use them before 1901.
 namespace series {
 int LunarDayOf(int y, int m, int d);
 int LunarMonthOf(int y, int m, int d);

@@ -102,7 +102,7 @@ public:
 
     // The chosen date and time. Invalid until the first date change. Setting it runs the
     // date change: the same value (time of day included) and dates outside the years
-    // 1..2100 are refused without an event.
+    // 1..2500 are refused without an event.
     QDateTime DateTime() const { return m_model.dateTime(); }
     void setDateTime(const QDateTime &value);
     // Sets DateTime to the clock's date and time.

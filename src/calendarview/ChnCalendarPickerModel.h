@@ -88,11 +88,11 @@ public:
     static constexpr int kAnimalYear = 42;
     static constexpr int kWeekRows = 6;
     static constexpr int kMinYear = 1; // the year stepper's range
-    static constexpr int kMaxYear = 2100;
+    static constexpr int kMaxYear = 2500;
 
     ChnCalendarPickerModel();
 
-    // Years 1..2100 as the control labels them: the dates it accepts by any route.
+    // Years 1..2500 as the control labels them: the dates it accepts by any route.
     static bool inRange(const QDate &date);
 
     const QDateTime &dateTime() const { return m_dateTime; }
@@ -186,9 +186,9 @@ private:
 };
 
 // Where the month and year steps lead. The steppers hold the values the user stepped to;
-// nullopt means the step is refused (a year outside 1..2100) and the date stays.
+// nullopt means the step is refused (a year outside 1..2500) and the date stays.
 struct Steppers {
-    int year = 1;  // 1..2100
+    int year = 1;  // 1..2500
     int month = 1; // 0..13: 0 and 13 wrap into the previous and the next year
 };
 // The month step: the day is lowered until the date exists (31 March back to 28/29

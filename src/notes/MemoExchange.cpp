@@ -31,9 +31,9 @@ namespace {
 constexpr qint64 kMaxCalendarBytes = 256 * 1024 * 1024;
 // A memo's text at its longest (kMaxMemoChars) in four-byte characters, and room to spare.
 constexpr qint64 kMaxMarkdownBytes = 4 * 1024 * 1024;
-// The calendar shows the years 1 to 2100: a memo elsewhere could never be opened.
+// The calendar shows the years 1 to 2500: a memo elsewhere could never be opened.
 const QDate kFirstDate(1, 1, 1);
-const QDate kLastDate(2100, 12, 31);
+const QDate kLastDate(2500, 12, 31);
 
 QString shown(const QString &path)
 {
@@ -86,7 +86,7 @@ struct Incoming {
     int otherScale = 0;    // a calendar scale other than the Gregorian and the Chinese
     int cancelled = 0;     // cancelled events
     int yearlyChanged = 0; // changed instances of an event that became a yearly day
-    int outOfRange = 0;    // events before year 1 or after 2100
+    int outOfRange = 0;    // events before year 1 or after 2500
     int dropped = 0;       // events past ical::kMaxEvents
     bool gb18030 = false;  // the file was not UTF-8 and was read as GB18030
     int skipped = 0;
@@ -609,7 +609,7 @@ Outcome importMemos(TDM &dm, const QString &path)
     if (in.cancelled > 0)
         parts << QStringLiteral("%1 个已取消的日程没有导入").arg(in.cancelled);
     if (in.outOfRange > 0)
-        parts << QStringLiteral("%1 个日程在公元 1 年至 2100 年之外，超出日历的范围，已跳过")
+        parts << QStringLiteral("%1 个日程在公元 1 年至 2500 年之外，超出日历的范围，已跳过")
                      .arg(in.outOfRange);
     if (outcome.skipped > 0)
         parts << QStringLiteral("%1 项没有日期或内容，已跳过").arg(outcome.skipped);

@@ -24,7 +24,7 @@ inline constexpr int kReminderDays[] = {0, 1, 3, 7};
 inline constexpr int kDefaultRemindMinutes = 9 * 60;
 // The years an occurrence may fall in, as far as the calendar shows them.
 inline constexpr int kFirstYear = 1;
-inline constexpr int kLastYear = 2100;
+inline constexpr int kLastYear = 2500;
 
 struct YearlyDay {
     qint64 id = 0; // its row in the notes database; 0 while not stored

@@ -40,9 +40,9 @@ const QString kYearlyPrefix = QStringLiteral("yearly:");
 const QByteArray kRtfProperty = "X-TEVUNA-RTF";
 // How many resources one multiget asks for.
 constexpr int kBatch = 100;
-// The calendar shows the years 1 to 2100: a memo elsewhere could never be opened.
+// The calendar shows the years 1 to 2500: a memo elsewhere could never be opened.
 const QDate kFirstDate(1, 1, 1);
-const QDate kLastDate(2100, 12, 31);
+const QDate kLastDate(2500, 12, 31);
 
 bool isYearlyKey(const QString &key)
 {

@@ -123,7 +123,7 @@ TEST(TChnCal, DatesOutsideTheEngineChangeOnlyDate)
     cal::TChnCal c;
     c.SetDate(dateOf(2024, 2, 10));
     const cal::TChnCal before = c;
-    const std::vector<cal::TDateTime> outside = {dateOf(2101, 1, 1),
+    const std::vector<cal::TDateTime> outside = {dateOf(2501, 1, 1),
                                                  dateOf(-849, 1, 1) - 1,
                                                  std::numeric_limits<double>::quiet_NaN(),
                                                  std::numeric_limits<double>::infinity(),
@@ -192,8 +192,9 @@ INSTANTIATE_TEST_SUITE_P(
         FestivalCase{2025, 1, 28, "", "除夕"}, FestivalCase{2025, 1, 27, "", ""},
         // A leap month has its ordinary month's festivals.
         FestivalCase{2028, 5, 28, "", "端午节"}, FestivalCase{2028, 6, 27, "", "端午节"},
-        // Its next day would be in 2101, which the engine does not convert.
-        FestivalCase{2100, 12, 31, "", ""}),
+        // The last day of the tables (腊月初一), and the engine's last day, whose next day
+        // it does not convert.
+        FestivalCase{2100, 12, 31, "", ""}, FestivalCase{2500, 12, 31, "", ""}),
     [](const testing::TestParamInfo<FestivalCase> &p) {
         std::string name = "Y";
         for (const int v : {p.param.y, p.param.m, p.param.d})

@@ -110,7 +110,7 @@ TEST(CnCalendarLunar, EveryYearHasANewYearThatReadsBack)
 TEST(CnCalendarLunar, RefusesWhatDoesNotExist)
 {
     const cal::LunarDate untouched{7, 7, 7, true};
-    for (const auto &[y, m, d] : std::vector<std::tuple<int, int, int>>{{2101, 1, 1},
+    for (const auto &[y, m, d] : std::vector<std::tuple<int, int, int>>{{2501, 1, 1},
                                                                         {-850, 12, 31},
                                                                         {INT_MIN, 1, 1},
                                                                         {INT_MAX, 12, 31},
@@ -135,8 +135,8 @@ TEST(CnCalendarLunar, RefusesWhatDoesNotExist)
           Lunar{2023, 3, 1, true}, // 2023's leap month follows 2, not 3
           Lunar{2023, 2, 30, true}, Lunar{2024, 1, 30, false}, Lunar{2024, 0, 1, false},
           Lunar{2024, 13, 1, false}, Lunar{2024, 1, 0, false}, Lunar{2024, 1, 31, false},
-          Lunar{2100, 12, 2, false}, // would be in 2101
-          Lunar{2101, 1, 1, false}, Lunar{-851, 1, 1, false}, Lunar{INT_MAX, 1, 1, false},
+          Lunar{2500, 12, 1, false}, // would be in 2501
+          Lunar{2501, 1, 1, false}, Lunar{-851, 1, 1, false}, Lunar{INT_MAX, 1, 1, false},
           Lunar{INT_MIN, 1, 1, false}, Lunar{1000, 1, 1, true}}) {
         int y = -7, m = -7, d = -7;
         EXPECT_FALSE(cal::LunarToGregorian(l.year, l.month, l.day, l.leap, y, m, d))
@@ -180,7 +180,7 @@ TEST(CnCalendarDates, DayNumbersOfKnownDays)
 TEST(CnCalendarDates, DateOfDayNumberInvertsDayNumber)
 {
     int y = cal::kMinYear, m = 1, d = 1;
-    for (int n = cal::DayNumber(y, m, d); n <= cal::DayNumber(2101, 12, 31); ++n) {
+    for (int n = cal::DayNumber(y, m, d); n <= cal::DayNumber(2501, 12, 31); ++n) {
         int gy = 0, gm = 0, gd = 0;
         ASSERT_TRUE(cal::DateOfDayNumber(n, gy, gm, gd));
         ASSERT_EQ(std::vector<int>({gy, gm, gd}), std::vector<int>({y, m, d})) << n;
@@ -222,7 +222,7 @@ TEST(CnCalendarDates, LeapMonthTableAndCount)
     EXPECT_EQ(cal::LeapMonthOf(-849), 8);
     EXPECT_EQ(cal::LeapMonthOf(-850), -1);
     EXPECT_EQ(cal::LeapMonthOf(0), -1);
-    EXPECT_EQ(cal::LeapMonthOf(2101), -1);
+    EXPECT_EQ(cal::LeapMonthOf(2501), -1);
     // The count runs over the years, one for each year that has a leap month.
     for (int y = cal::kMinYear + 1; y <= cal::kMaxYear; ++y) {
         if (y == 0 || y == 1)
@@ -360,9 +360,9 @@ TEST(CnCalendarNames, Constellations)
 TEST(CnCalendarRobustness, AnyIntegerDateGivesAnAnswerWithoutFault)
 {
     // Under the sanitizers an overflow or an out-of-bounds read here ends the test.
-    const std::vector<int> values = {INT_MIN, -1000000, -851, -850, -849, -1,      0,      1,
-                                     2,       12,       13,   29,   30,   31,      32,     1582,
-                                     1900,    1901,     2100, 2101, 9999, 1000000, INT_MAX};
+    const std::vector<int> values = {
+        INT_MIN, -1000000, -851, -850, -849, -1,   0,    1,    2,    12,   13,      29,     30,
+        31,      32,       1582, 1900, 1901, 2100, 2101, 2500, 2501, 9999, 1000000, INT_MAX};
     for (int y : values) {
         for (int m : values) {
             for (int d : {INT_MIN, -1, 0, 1, 15, 31, 32, INT_MAX}) {

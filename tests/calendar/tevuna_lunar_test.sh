@@ -55,10 +55,15 @@ for range in "1500-02-28 1500-03-01|1500-02-28 1500-02-29 1500-03-01" \
     check "dates of $args" "${range#*|}" "$(echo "$out" | sed 1d | cut -f1 | tr '\n' ' ' | sed 's/ $//')"
     check "lunar days of $args" continuous "$(echo "$out" | lunar_days_follow)"
 done
+# Across the end of the tables into the computed years, and the last day.
+check "2100-12-20 to 2101-02-10" continuous "$("$tool" 2100-12-20 2101-02-10 | lunar_days_follow)"
+check "2101 春节 computed" "2101-01-29${tab}2101${tab}1${tab}0${tab}1${tab}正月${tab}初一" \
+    "$("$tool" 2101-01-29 | sed -n 2p | cut -f1-7)"
+check "the last day" "2500-12-31${tab}2500${tab}11${tab}0${tab}10" "$("$tool" 2500-12-31 | sed -n 2p | cut -f1-5)"
 check "1901-2100 in one run" 73050 "$("$tool" 1901-01-01 2100-12-31 | wc -l | tr -d ' ')"
 
 for args in "" "2024-02-30" "2024-13-01" "2024-1-01" "24-01-01" "2024-01-01x" "0000-01-01" \
-            "-0000-01-01" "2101-01-01" "-0850-12-31" "1900-02-29" "1500-02-30" "1582-10-05" \
+            "-0000-01-01" "2501-01-01" "-0850-12-31" "1900-02-29" "1500-02-30" "1582-10-05" \
             "1582-10-10" "1582-10-14" "1582-10-01 1582-10-10" "2024-01-02 2024-01-01" \
             "1700-01-01 2100-12-31" "2024-01-01 2024-01-02 2024-01-03"; do
     # shellcheck disable=SC2086

@@ -284,11 +284,11 @@ TEST(DateChange, RefusesTheSameValueAndYearsOutsideTheStepperRange)
     EXPECT_FALSE(m.setDateTime(at(2013, 3, 31, QTime(8, 0))));
     // The same day at another time of day is a change.
     EXPECT_TRUE(m.setDateTime(at(2013, 3, 31, QTime(8, 0, 0, 1))));
-    EXPECT_FALSE(m.setDateTime(at(2101, 1, 1)));
+    EXPECT_FALSE(m.setDateTime(at(2501, 1, 1)));
     EXPECT_EQ(m.dateTime(), at(2013, 3, 31, QTime(8, 0, 0, 1)));
     EXPECT_EQ(m.cell(36).Day, 31);
     EXPECT_TRUE(m.setDateTime(at(1, 1, 1)));
-    EXPECT_TRUE(m.setDateTime(at(2100, 12, 31, QTime(23, 59, 59, 999))));
+    EXPECT_TRUE(m.setDateTime(at(2500, 12, 31, QTime(23, 59, 59, 999))));
     // Year 1 begins on Julian 1 January, two days before the Gregorian one.
     EXPECT_TRUE(m.setDateTime(julianAt(1, 1, 1)));
     EXPECT_EQ(m.yearText(), QStringLiteral("1"));
@@ -335,7 +335,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The era of the Julian year 1, whose 1 January is the Gregorian 30 December 1 BC.
         ChosenLineCase{"Year1", julian(1, 1, 1), "[西汉]哀帝 刘欣 元寿2年 农历"}, // lunar 1 BC
         ChosenLineCase{"JulianYear1500", julian(1500, 2, 29), "[明]孝宗 朱祐樘 弘治13年 农历"},
-        ChosenLineCase{"Year2100", QDate(2100, 12, 31), "2100-12-31 农历腊月初一"}),
+        ChosenLineCase{"Year2100", QDate(2100, 12, 31), "2100-12-31 农历腊月初一"},
+        // After the tables, computed from astronomy.
+        ChosenLineCase{"Year2500", QDate(2500, 12, 31), "2500-12-31 农历冬月初十"}),
     [](const ::testing::TestParamInfo<ChosenLineCase> &p) { return std::string(p.param.name); });
 
 TEST(InformationCells, ShowTheChosenDaysConstellationAndTheYearsNames)
@@ -432,7 +434,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {2012, 2},
                  at(2012, 2, 29)},
         StepCase{"January31ToFebruaryByTheMenu", at(2015, 1, 31), true, {2015, 2}, at(2015, 2, 28)},
-        StepCase{"OnFromDecember2100IsRefused", at(2100, 12, 1), true, {2100, 13}, std::nullopt},
+        StepCase{"OnFromDecember2500IsRefused", at(2500, 12, 1), true, {2500, 13}, std::nullopt},
         StepCase{"BackFromJanuaryOfYear1IsRefused", julianAt(1, 1, 1), true, {1, 0}, std::nullopt},
         StepCase{"February29ToANonLeapYear", at(2012, 2, 29), false, {2013, 2}, at(2013, 2, 28)},
         StepCase{"ToYear1", at(2012, 6, 30, QTime(12, 0)), false, {1, 6}, julianAt(1, 6, 30)},
@@ -476,9 +478,9 @@ TEST(Steps, WrappingMovesTheYearStepperWithinItsRange)
     monthStep(at(2013, 12, 5), s);
     EXPECT_EQ(s.year, 2014);
     EXPECT_EQ(s.month, 1);
-    s = {2100, 13};
-    monthStep(at(2100, 12, 5), s);
-    EXPECT_EQ(s.year, 2100);
+    s = {2500, 13};
+    monthStep(at(2500, 12, 5), s);
+    EXPECT_EQ(s.year, 2500);
 }
 
 // --- grid layout and header -----------------------------------------------------------------

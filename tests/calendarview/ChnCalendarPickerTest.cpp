@@ -362,10 +362,10 @@ INSTANTIATE_TEST_SUITE_P(
         StepperCase{"MonthDownFromJanuary", at(2014, 1, 5), "udMonth", "Down", at(2013, 12, 5)},
         StepperCase{"MonthDownFromMarch31", at(2013, 3, 31), "udMonth", "Down", at(2013, 2, 28)},
         StepperCase{"YearUpFromALeapDay", at(2012, 2, 29), "udYear", "Up", at(2013, 2, 28)},
-        StepperCase{"MonthUpFromDecember2100Stays", at(2100, 12, 31), "udMonth", "Up",
-                    at(2100, 12, 31)},
-        StepperCase{"YearUpFrom2100Stays", at(2100, 6, 1, QTime(7, 0)), "udYear", "Up",
-                    at(2100, 6, 1, QTime(7, 0))},
+        StepperCase{"MonthUpFromDecember2500Stays", at(2500, 12, 31), "udMonth", "Up",
+                    at(2500, 12, 31)},
+        StepperCase{"YearUpFrom2500Stays", at(2500, 6, 1, QTime(7, 0)), "udYear", "Up",
+                    at(2500, 6, 1, QTime(7, 0))},
         StepperCase{"MonthDownFromJanuaryOfYear1Stays", at(1, 1, 1), "udMonth", "Down",
                     at(1, 1, 1)},
         StepperCase{"YearDownToYear1", at(2, 3, 4), "udYear", "Down", at(1, 3, 4)}),
@@ -595,12 +595,12 @@ TEST_F(Control, WindowCreationGoesToTodayAndShowsTheTitle)
 
 TEST_F(Control, RefusedDatesChangeNothingOnScreen)
 {
-    make(at(2100, 12, 31));
+    make(at(2500, 12, 31));
     const QImage before = w->grab().toImage();
     events.clear();
-    w->setDateTime(at(2101, 1, 1));
+    w->setDateTime(at(2501, 1, 1));
     w->setDateTime(QDateTime());
-    w->setDateTime(at(2100, 12, 31));
+    w->setDateTime(at(2500, 12, 31));
     EXPECT_TRUE(events.isEmpty());
     EXPECT_EQ(w->grab().toImage(), before);
 }
@@ -884,6 +884,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SnapshotCase{"mar2023_leap", QDate(2023, 3, 22), QSize(419, 255)},
                       SnapshotCase{"jan0001", QDate(1, 1, 1), QSize(419, 255)},
                       SnapshotCase{"dec2100", QDate(2100, 12, 31), QSize(419, 255)},
+                      SnapshotCase{"mar2300_leap", QDate(2300, 3, 22), QSize(419, 255)},
+                      SnapshotCase{"dec2500", QDate(2500, 12, 31), QSize(419, 255)},
                       SnapshotCase{"feb2015_large", QDate(2015, 2, 14), QSize(1200, 800)},
                       SnapshotCase{"mar2023_wide", QDate(2023, 3, 22), QSize(800, 255)},
                       SnapshotCase{"jan0001_created", QDate(1, 1, 1), QSize(313, 253)},

@@ -195,14 +195,14 @@ TEST_F(MemoExchange, EventsOfOtherCalendarsBecomeTheirDaysText)
         "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:20261212T090000\r\n"
         "SUMMARY:周会\r\nDESCRIPTION:三楼会议室\\, 带电脑\r\nEND:VEVENT\r\n"
         "BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20261212\r\nSUMMARY:交房租\r\nEND:VEVENT\r\n"
-        "BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:21010101\r\nSUMMARY:too late\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:25010101\r\nSUMMARY:too late\r\nEND:VEVENT\r\n"
         "BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20261213\r\nEND:VEVENT\r\n"
         "END:VCALENDAR\r\n");
     const exchange::Outcome in = exchange::importMemos(dm, home.path(QStringLiteral("other.ics")));
     ASSERT_TRUE(in.ok);
     EXPECT_EQ(textOf(QDate(2026, 12, 12)), QStringLiteral("周会\n三楼会议室, 带电脑\n交房租"));
     EXPECT_EQ(in.skipped, 1);
-    EXPECT_TRUE(in.message.contains(QStringLiteral("1 个日程在公元 1 年至 2100 年之外")))
+    EXPECT_TRUE(in.message.contains(QStringLiteral("1 个日程在公元 1 年至 2500 年之外")))
         << in.message.toStdString();
 }
 
@@ -342,9 +342,9 @@ TEST_F(MemoExchange, EventsOfOtherProgramsLandOnTheUsersOwnDays)
          "已按 GB18030（GBK）读取"},
         {"the calendar's first and last days",
          calendarOf(event("UID:f1\r\nDTSTART;VALUE=DATE:00010101\r\nSUMMARY:公元元年\r\n") +
-                    event("UID:f2\r\nDTSTART;VALUE=DATE:21001231\r\nSUMMARY:最后一天\r\n")),
-         {{d(1, 1, 1), "公元元年"}, {d(2100, 12, 31), "最后一天"}},
-         {{d(1, 1, 1), "公元元年"}, {d(2100, 12, 31), "最后一天"}},
+                    event("UID:f2\r\nDTSTART;VALUE=DATE:25001231\r\nSUMMARY:最后一天\r\n")),
+         {{d(1, 1, 1), "公元元年"}, {d(2500, 12, 31), "最后一天"}},
+         {{d(1, 1, 1), "公元元年"}, {d(2500, 12, 31), "最后一天"}},
          "导入了 2 天的记事。"},
         {"what cannot be a memo or a yearly day, by name",
          calendarOf(event("UID:y1\r\nDTSTART;VALUE=DATE:20240105\r\n"
@@ -353,13 +353,13 @@ TEST_F(MemoExchange, EventsOfOtherProgramsLandOnTheUsersOwnDays)
                           "RRULE:FREQ=YEARLY;INTERVAL=2\r\nSUMMARY:两年一次\r\n") +
                     event("UID:y3\r\nDTSTART;VALUE=DATE:20240105\r\n"
                           "RRULE:RSCALE=HEBREW;FREQ=YEARLY\r\nSUMMARY:另一种历法\r\n") +
-                    event("UID:y4\r\nDTSTART:22000101T000000Z\r\nSUMMARY:太远\r\n") +
+                    event("UID:y4\r\nDTSTART:26000101T000000Z\r\nSUMMARY:太远\r\n") +
                     event("UID:y5\r\nDTSTART;VALUE=DATE:00000101\r\nSUMMARY:公元前\r\n")),
          {},
          {},
          "1 个只重复几次或到某天为止的每年日程无法导入，已跳过；"
          "1 个每隔几年重复的日程无法导入，已跳过；1 个按其他历法重复的日程无法导入，已跳过；"
-         "2 个日程在公元 1 年至 2100 年之外，超出日历的范围，已跳过"},
+         "2 个日程在公元 1 年至 2500 年之外，超出日历的范围，已跳过"},
     };
     for (const auto &c : cases) {
         for (const char *zone : {"Asia/Shanghai", "America/Los_Angeles"}) {

@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         OccurrenceCase{"feb29_forward", skipping(gregorianDay(2, 29), YearlyDay::Skip::Forward),
                        2025, QDate(2025, 3, 1)},
         // Beyond the years the calendar shows, nothing.
-        OccurrenceCase{"past_the_last_year", gregorianDay(3, 8), 2101, QDate()},
+        OccurrenceCase{"past_the_last_year", gregorianDay(3, 8), 2501, QDate()},
         OccurrenceCase{"not_a_day", gregorianDay(2, 30), 2024, QDate()}),
     [](const auto &p) { return std::string(p.param.name); });
 
