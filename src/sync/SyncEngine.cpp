@@ -43,6 +43,9 @@ constexpr int kBatch = 100;
 // The calendar shows the years 1 to 2500: a memo elsewhere could never be opened.
 const QDate kFirstDate(1, 1, 1);
 const QDate kLastDate(2500, 12, 31);
+// A yearly day written out as dates goes up to here: far enough for every client, and the
+// same list a server already holds (a longer one would only weigh on every phone).
+const QDate kLastListedDate(2100, 12, 31);
 
 bool isYearlyKey(const QString &key)
 {
@@ -144,7 +147,7 @@ QByteArray yearlyCalendar(const yearly::YearlyDay &day, bool ruleAsDates, const 
         event.extra.append({kRuleProperty, ical::ruleTextOf(*event.rule)});
         event.rule.reset();
         for (const yearly::Occurrence &occurrence :
-             yearly::occurrencesBetween(day, event.start.addDays(1), kLastDate))
+             yearly::occurrencesBetween(day, event.start.addDays(1), kLastListedDate))
             event.moreDates.append(occurrence.date);
     }
     writer.add(event, now);
