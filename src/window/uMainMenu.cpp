@@ -63,6 +63,7 @@ void TMainFrm::addSettingsEntries(QMenu *menu)
     connect(menu, &QMenu::aboutToShow, this,
             [this] { N_DailyApply->setChecked(autostart && autostart->isEnabled()); });
     addOtherEventSettings(menu);
+    addAlmanacSettings(menu);
     yearlyReminders = new WindowReminders(m_memo.dataModule(), *yearlyDays, menu, this);
     connect(yearlyReminders, &WindowReminders::dayRequested, this, &TMainFrm::showDay);
     menu->addSeparator()->setObjectName(QStringLiteral("N_Sync_"));
