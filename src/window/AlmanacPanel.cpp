@@ -57,7 +57,9 @@ QString fitToLines(const QString &text, const QFont &font, int width, int maxLin
         }
         lines << words[i];
     }
-    lines.last() = metrics.elidedText(lines.last(), Qt::ElideRight, width);
+    // Only a single word wider than the line is cut.
+    if (metrics.horizontalAdvance(lines.last()) > width)
+        lines.last() = metrics.elidedText(lines.last(), Qt::ElideRight, width);
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -522,6 +522,7 @@ TEST(OptionsMenu, HoldsItsItemsInOrderWithTheAddedFeaturesInGroups)
                                                           "N_EditHolidays=编辑节假日安排…"}));
     EXPECT_EQ(itemsOf(win.w->N_SettingsMenu),
               (QStringList{"N_DailyApply=每天自动更新桌面", "N_CardEvents=卡片上显示其他日历的日程",
+                           "N_ShowAlmanac=显示黄历", "N_CardAlmanac=卡片上显示宜忌",
                            "N_RemindAtLogin=登录时提醒每年的日子", "N_Sync_=-", "N_Sync=同步…"}));
 }
 
