@@ -4,6 +4,7 @@
 #include "window/uMain.h"
 
 #include "base/AlmanacText.h"
+#include "base/Log.h"
 #include "base/Reporter.h"
 #include "calendarview/ChnCalendarPicker.h"
 #include "window/AlmanacPanel.h"
@@ -50,6 +51,13 @@ void TMainFrm::refreshAlmanac()
         almanacPanel->setDay(ChnCalendar1->DateTime().date());
         almanacFull->setDay(ChnCalendar1->DateTime().date());
     }
+    // What the panel says, for those who read the log (tevuna.calendarview.info).
+    if (!shown)
+        qCInfo(lcCalendarView) << "almanac hidden";
+    else
+        qCInfo(lcCalendarView).noquote()
+            << "almanac of" << almanacFull->day().toString(Qt::ISODate)
+            << "shown:" << almanacFull->texts().join(QStringLiteral(" | "));
 }
 
 void TMainFrm::addAlmanacSettings(QMenu *menu)
