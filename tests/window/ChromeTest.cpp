@@ -391,7 +391,8 @@ INSTANTIATE_TEST_SUITE_P(
         PressCase{"logo_is_no_background", Qt::LeftButton, {100, 40}, false, {}, "imgLogo"},
         PressCase{
             "date_label_is_no_background", Qt::LeftButton, {350, 25}, false, {}, "lblDateTime"},
-        PressCase{"left_panel_inside_the_frame", Qt::LeftButton, {150, 450}, false, {}, "pnlLeft"},
+        PressCase{"left_panel_inside_the_frame", Qt::LeftButton, {30, 400}, false, {}, "pnlLeft"},
+        PressCase{"almanac_is_no_background", Qt::LeftButton, {150, 450}, false, {}, "almanacYi"},
         PressCase{"close_picture_below_the_frame",
                   Qt::LeftButton,
                   {720, 4},
