@@ -208,7 +208,7 @@ public:
     // 忌); null for none.
     std::function<QStringList(const QDate &)> extraDayNote;
     // The owner's text after the chosen date on the line under the grid (the date's 干支); it
-    // gives way to the note where both do not fit. Empty for none.
+    // gives way to the note, and shows only where it fits whole. Empty for none.
     std::function<QString(const QDate &)> selectedLineExtra;
     QString note() const { return m_note; }
     // The first and the last day of the shown month; invalid before the first date change.

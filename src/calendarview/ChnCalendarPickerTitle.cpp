@@ -223,12 +223,11 @@ void TChnCalendar::updateTitleTexts()
     const QFontMetrics fm(m_lblSelected->font());
     const int room = std::max(0, width() - m_lblSelected->x() - 2);
     QString line = m_model.selectedLine();
-    if (selectedLineExtra) {
+    // The owner's text only where the line has the room to itself: a note keeps its place.
+    if (selectedLineExtra && m_note.isEmpty()) {
         const QString extra = selectedLineExtra(m_model.dateTime().date());
         const QString longer = line + QStringLiteral("  ") + extra;
-        const int noteWidth =
-            m_note.isEmpty() ? 0 : QFontMetrics(m_lblNote->font()).horizontalAdvance(m_note) + 8;
-        if (!extra.isEmpty() && fm.horizontalAdvance(longer) + noteWidth <= room)
+        if (!extra.isEmpty() && fm.horizontalAdvance(longer) <= room)
             line = longer;
     }
     m_lblSelected->setText(fm.elidedText(line, Qt::ElideRight, room));

@@ -110,6 +110,12 @@ TEST_F(AlmanacInWindow, ShowsTheChosenDayAndHidesWithItsSetting)
                            QStringLiteral("忌：诸事不宜")}));
     EXPECT_TRUE(selectedLine().endsWith(QStringLiteral("  丙午年 庚寅月 戊午日")))
         << selectedLine().toStdString();
+    // A note under the grid keeps its room: the 干支 gives way to it.
+    const QString note = w->ChnCalendar1->note();
+    w->ChnCalendar1->setNote(QStringLiteral("10:00 看牙医（人民医院口腔科）"));
+    EXPECT_FALSE(selectedLine().contains(QStringLiteral("戊午日"))) << selectedLine().toStdString();
+    w->ChnCalendar1->setNote(note);
+    EXPECT_TRUE(selectedLine().contains(QStringLiteral("戊午日")));
 
     // Off: no panel, no tooltip lines, and the menu says so the next time it opens.
     emit w->N_SettingsMenu->aboutToShow();
