@@ -47,14 +47,16 @@ log_line() {
     sleep 0.1
   done
 }
-# The options menu ▸ 设置 ▸ the entry that many steps below the submenu's first, by keys:
-# Up from the closed menu reaches 退出程序, once more 设置.
+# The options menu ▸ 设置 ▸ the entry that many steps above the submenu's last (同步…), by
+# keys: Up from the closed menu reaches 退出程序, once more 设置; in the submenu Up from its
+# first entry wraps to its last. Counted from the end, the steps hold whatever entries are
+# added above the almanac's.
 settings_entry() {
-  local downs=() try
-  for ((i = 0; i < $1; i++)); do downs+=(Down); done
+  local ups=(Up) try
+  for ((i = 0; i < $1; i++)); do ups+=(Up); done
   for try in 1 2 3; do
     if open_menu; then
-      xdotool key --delay 300 Up Up Right "${downs[@]}" Return
+      xdotool key --delay 300 Up Up Right "${ups[@]}" Return
       return 0
     fi
     xdotool key Escape Escape
@@ -125,7 +127,7 @@ for scale in 1 2; do
   echo "ok ($scale): 详细 opens the full almanac"
 
   # 显示黄历 off through the options menu: the panels go, and the choice is kept.
-  settings_entry 2
+  settings_entry 3
   wait_file "$TEVUNA_HOME/Data/ShowAlmanac.ini" 0
   log_line "almanac hidden" >/dev/null || fail "显示黄历 off did not hide the almanac"
   sleep 1
@@ -137,11 +139,14 @@ for scale in 1 2; do
 
   # On again, then 卡片上显示宜忌: the card of --apply lists today's 宜 and 忌.
   : >"$work/program.log"
+  # 卡片上显示宜忌 is disabled while the almanac is hidden: the keys pass over it.
   settings_entry 2
   wait_file "$TEVUNA_HOME/Data/ShowAlmanac.ini" 1
   log_line "almanac of" >/dev/null || fail "显示黄历 on did not show the almanac again"
-  settings_entry 3
+  settings_entry 2
   wait_file "$TEVUNA_HOME/Data/CardAlmanac.ini" 1
+  # No other entry was touched on the way.
+  [ ! -f "$TEVUNA_HOME/Data/CardEvents.ini" ] || fail "卡片上显示其他日历的日程 was changed"
   kill "$program_pid"
   wait "$program_pid" 2>/dev/null || true
   apply_card
