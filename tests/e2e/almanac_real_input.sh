@@ -116,6 +116,23 @@ for scale in 1 2; do
     fail "the 宜 and 忌 badges are not on the screen ($yi, $ji pixels)"
   echo "ok ($scale): a click on day $day shows its almanac: $line"
 
+  # The pointer resting on the day: its tooltip shows (its 宜 and 忌, looked at in the
+  # screenshot; their text is the widget test's).
+  xdotool mousemove --window "$main" --sync $((x + 2)) $((y + 1))
+  tip=
+  for _ in $(seq 60); do
+    tip=$(xdotool search --all --onlyvisible --pid "$program_pid" "" 2>/dev/null |
+      grep -v -x -e "$main" | head -n1 || true)
+    [ -n "$tip" ] && break
+    sleep 0.1
+  done
+  [ -n "$tip" ] || fail "no tooltip over day $day"
+  screenshot tooltip "$tip"
+  tip_yi=$(xwd -id "$tip" -silent | convert xwd:- png:- | count_colour png:- '#000000')
+  [ "$tip_yi" -ge $((40 * scale * scale)) ] || fail "the tooltip over day $day is empty"
+  xdotool mousemove --window "$main" --sync $((700 * scale)) $((30 * scale))
+  echo "ok ($scale): the pointer on day $day shows its tooltip"
+
   # 详细 at the end of the brief panel's last line opens the full one over the welcome text.
   xdotool mousemove --window "$main" --sync $((290 * scale)) $((487 * scale)) click 1
   sleep 1
