@@ -232,7 +232,16 @@ QString TChnCalendar::gridToolTip(QPoint cell) const
 {
     if (cell.x() < 1 || cell.x() > 7 || cell.y() < 1)
         return {};
-    return m_model.dayNote(ChnCalendarPickerModel::cellIndex(cell.x(), cell.y()));
+    const int i = ChnCalendarPickerModel::cellIndex(cell.x(), cell.y());
+    QString note = m_model.dayNote(i);
+    if (extraDayNote && i >= 1 && i <= ChnCalendarPickerModel::kLastDayCell &&
+        m_model.cell(i).HasDate) {
+        const QStringList extra = extraDayNote(m_model.cell(i).Date);
+        if (!extra.isEmpty())
+            note +=
+                (note.isEmpty() ? QString() : QStringLiteral("\n")) + extra.join(QLatin1Char('\n'));
+    }
+    return note;
 }
 
 void TChnCalendar::drawGridCell(QPainter &p, const CellToDraw &cell)

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QWidget>
 
+#include <functional>
 #include <utility>
 
 class QLabel;
@@ -208,6 +209,12 @@ public:
     // A quiet line of the owner's, at the right end of the line under the grid (shortened with
     // "…" where it would meet the date line; the whole text is its tooltip). Empty hides it.
     void setNote(const QString &text);
+    // Lines the owner adds to a day's tooltip after the control's own (the almanac's 宜 and
+    // 忌); null for none.
+    std::function<QStringList(const QDate &)> extraDayNote;
+    // The owner's text after the chosen date on the line under the grid (the date's 干支); it
+    // gives way to the note, and shows only where it fits whole. Empty for none.
+    std::function<QString(const QDate &)> selectedLineExtra;
     QString note() const { return m_note; }
     // The first and the last day of the shown month; invalid before the first date change.
     std::pair<QDate, QDate> shownDays() const;

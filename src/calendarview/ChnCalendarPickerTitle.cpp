@@ -222,7 +222,15 @@ void TChnCalendar::updateTitleTexts()
     // rather than in half a glyph.
     const QFontMetrics fm(m_lblSelected->font());
     const int room = std::max(0, width() - m_lblSelected->x() - 2);
-    m_lblSelected->setText(fm.elidedText(m_model.selectedLine(), Qt::ElideRight, room));
+    QString line = m_model.selectedLine();
+    // The owner's text only where the line has the room to itself: a note keeps its place.
+    if (selectedLineExtra && m_note.isEmpty()) {
+        const QString extra = selectedLineExtra(m_model.dateTime().date());
+        const QString longer = line + QStringLiteral("  ") + extra;
+        if (!extra.isEmpty() && fm.horizontalAdvance(longer) <= room)
+            line = longer;
+    }
+    m_lblSelected->setText(fm.elidedText(line, Qt::ElideRight, room));
     m_lblSelected->adjustSize();
     // Below the grid: at 236 up to the main window's height of 255, lower in a taller
     // control, whose grid would otherwise cover the line.

@@ -1,5 +1,6 @@
 #include "wallpaper/WallpaperApplier.h"
 
+#include "base/AlmanacText.h"
 #include "base/AppError.h"
 #include "wallpaper/MonitorComposite.h"
 #include "wallpaper/Picture.h"
@@ -41,6 +42,9 @@ WallpaperApplyResult WallpaperApplier::apply(const QString &memoText, const QDat
     set.contentDate = day;
     set.yearlyDays = yearlyDays;
     set.otherEvents = otherEvents;
+    // The day's 宜 and 忌 when the user asked for them on the card, for the window and
+    // `tevuna --apply` alike.
+    set.almanacLines = almanac::cardLines(day.date());
     const QList<MonitorInfo> monitors = m_monitors.isEmpty() ? currentMonitors() : m_monitors;
     const WallpaperLayout layout = readWallpaperLayout();
     const qsizetype cardOn = cardMonitorIndex(monitors, layout);

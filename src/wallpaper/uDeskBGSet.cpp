@@ -31,6 +31,10 @@ constexpr int kYearlyGap = 3;
 const QColor kYearlyColor(0xB0, 0x1E, 0x6E);
 // Another calendar's events, each behind a small calendar leaf, in the month grid's blue.
 const QColor kEventColor(0x1E, 0x6F, 0xD9);
+// The almanac's 宜 and 忌, in the window panel's colours; each line wraps to two at most.
+const QColor kYiColor(0x2E, 0x8B, 0x57);
+const QColor kJiColor(0xC0, 0x39, 0x2B);
+constexpr std::size_t kAlmanacLines = 2;
 
 const char *const kMonthNames[12] = {"January  ",   "February  ", "March  ",    "April  ",
                                      "May  ",       "June  ",     "July  ",     "August  ",
@@ -136,7 +140,7 @@ QStringList cardMemoLines(const QString &memo, int height)
 
 QImage drawContentImage(const QStringList &memoLines, const QDate &date,
                         const QStringList &yearlyDays, qreal dpr, const QStringList &otherEvents,
-                        bool mondayFirst)
+                        bool mondayFirst, const QStringList &almanacLines)
 {
     // Drawn in logical pixels on a card of the monitor's real pixels: the same card, as sharp
     // as the screen allows.
@@ -182,6 +186,26 @@ QImage drawContentImage(const QStringList &memoLines, const QDate &date,
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     p.setClipRect(kMemoRect);
     QRect memo = kMemoRect;
+    if (!almanacLines.isEmpty()) {
+        p.save();
+        const int lineHeight = p.fontMetrics().height();
+        for (const QString &line : almanacLines) {
+            qsizetype paragraphs = 0;
+            const std::vector<WrappedLine> wrapped =
+                wrappedLines(line, p.font(), memo.width(), &paragraphs);
+            p.setPen(line.startsWith(QStringLiteral("忌")) ? kJiColor : kYiColor);
+            for (std::size_t i = 0; i < wrapped.size() && i < kAlmanacLines; ++i) {
+                QString shown = wrapped[i].text;
+                if (i + 1 == kAlmanacLines && wrapped.size() > kAlmanacLines)
+                    shown = p.fontMetrics().elidedText(shown + QStringLiteral("……"), Qt::ElideRight,
+                                                       memo.width());
+                p.drawText(QPoint(memo.left(), memo.top() + p.fontMetrics().ascent()), shown);
+                memo.setTop(memo.top() + lineHeight);
+            }
+        }
+        memo.setTop(memo.top() + kYearlyGap);
+        p.restore();
+    }
     if (!yearlyDays.isEmpty()) {
         // Each yearly day behind a heart, in a colour of its own, then the memo below them.
         p.save();
@@ -240,7 +264,7 @@ TDeskBGSetFrm::TDeskBGSetFrm() : contentPath(picturePath(QStringLiteral("Content
 void TDeskBGSetFrm::RenderContentImage()
 {
     writeBmp(drawContentImage(memoLines, contentDate.date(), yearlyDays, contentRatio, otherEvents,
-                              readWeekLayout().mondayFirst),
+                              readWeekLayout().mondayFirst, almanacLines),
              contentPath);
 }
 

@@ -12,11 +12,13 @@ namespace tevuna {
 // drawn at the device pixel ratio dpr (460 x 840 real pixels at 2). The yearly days of the
 // date ("妈妈生日（农历三月初八，第 60 年）") are listed above the memo text, then the lines of
 // another calendar's events on it ("10:00 看牙医（人民医院口腔科）"). A memo too long for the
-// card ends with "……（还有 N 行）". The month's weeks start on Monday when mondayFirst is set,
-// as the calendar's grid does, else on Sunday.
+// card ends with "……（还有 N 行）". The day's almanac lines ("宜：…", "忌：…"), when given, come
+// first, two lines at most each, the 宜 in green and the 忌 in red. The month's weeks start on
+// Monday when mondayFirst is set, as the calendar's grid does, else on Sunday.
 QImage drawContentImage(const QStringList &memoLines, const QDate &contentDate,
                         const QStringList &yearlyDays = {}, qreal dpr = 1,
-                        const QStringList &otherEvents = {}, bool mondayFirst = false);
+                        const QStringList &otherEvents = {}, bool mondayFirst = false,
+                        const QStringList &almanacLines = {});
 // The memo (line breaks '\n') as the card shows it in that many logical pixels of height:
 // its lines wrapped to the card's width, as many as fit. A memo that runs past gives the last
 // line to "……（还有 N 行）", N counting the lines the user typed that are not wholly shown (a
@@ -43,6 +45,7 @@ public:
     QDateTime contentDate;
     QStringList yearlyDays;
     QStringList otherEvents;
+    QStringList almanacLines;
     // The device pixel ratio of the monitor the card goes on.
     qreal contentRatio = 1;
     QImage imgPicBG;

@@ -1,5 +1,6 @@
 #include "wallpaper/uPicSel.h"
 
+#include "base/AlmanacText.h"
 #include "base/AppError.h"
 #include "base/Artwork.h"
 #include "base/Fonts.h"
@@ -349,14 +350,15 @@ void TPicSelFrm::requestPreview()
     const quint64 serial = ++m_previewSerial;
     m_pool.start(
         [this, serial, caption, layout, monitor, box, ratio, lines = m_memoLines, date = m_date,
-         yearly = m_yearlyDays, events = m_otherEvents, monday = readWeekLayout().mondayFirst] {
+         yearly = m_yearlyDays, events = m_otherEvents, monday = readWeekLayout().mondayFirst,
+         almanac = almanac::cardLines(m_date)] {
             const QImage picture = readPicture(picturePath(caption), [&](QSize size) {
                 return decodeSizeFor(size, {monitor}, layout.fit);
             });
             QImage shown;
             if (!picture.isNull()) {
-                const QImage card =
-                    drawContentImage(lines, date, yearly, monitor.devicePixelRatio, events, monday);
+                const QImage card = drawContentImage(lines, date, yearly, monitor.devicePixelRatio,
+                                                     events, monday, almanac);
                 shown = composeMonitorPicture(picture, monitor, layout.fit, card)
                             .scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
                 shown.setDevicePixelRatio(ratio);

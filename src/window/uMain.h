@@ -30,6 +30,7 @@ class QWindow;
 
 namespace tevuna {
 
+class AlmanacPanel;
 class Autostart;
 class DesktopWallpaper;
 class ImageLabel;
@@ -282,6 +283,16 @@ public:
     void applyWeekLayout();
     QAction *N_MondayFirst = nullptr;
     QAction *N_WeekNumbers = nullptr;
+    // The chosen day's almanac (uMainAlmanac.cpp): its brief panel under the picture button
+    // and the full one its 详细 opens over the welcome text, hidden with everything else of it
+    // when 显示黄历 is off, and the two settings.
+    AlmanacPanel *almanacPanel = nullptr;
+    AlmanacPanel *almanacFull = nullptr;
+    void buildAlmanac();
+    void refreshAlmanac();
+    void addAlmanacSettings(QMenu *menu);
+    QAction *N_ShowAlmanac = nullptr;
+    QAction *N_CardAlmanac = nullptr;
     QAction *N_ExitPrj = nullptr;
     QTimer *tmrAutoSave = nullptr;
     QTimer *tmrDate = nullptr;

@@ -131,6 +131,7 @@ void TMainFrm::buildControls()
     buildOptionsMenu();
     buildLeftPanel();
     buildMemoArea();
+    buildAlmanac();
     buildTimers();
     buildYearlyDays();
     buildOtherEvents();

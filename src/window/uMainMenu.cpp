@@ -64,6 +64,7 @@ void TMainFrm::addSettingsEntries(QMenu *menu)
             [this] { N_DailyApply->setChecked(autostart && autostart->isEnabled()); });
     addOtherEventSettings(menu);
     addWeekSettings(menu);
+    addAlmanacSettings(menu);
     yearlyReminders = new WindowReminders(m_memo.dataModule(), *yearlyDays, menu, this);
     connect(yearlyReminders, &WindowReminders::dayRequested, this, &TMainFrm::showDay);
     menu->addSeparator()->setObjectName(QStringLiteral("N_Sync_"));

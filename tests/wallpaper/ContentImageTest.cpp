@@ -245,6 +245,48 @@ TEST(ContentImage, AnotherCalendarsEventsStandBetweenTheYearlyDaysAndTheMemo)
               plain.copy(10, without.black.first(), 210, height));
 }
 
+TEST(ContentImage, TheAlmanacsYiAndJiComeFirstTwoLinesAtMostEach)
+{
+    const QDate day(2026, 12, 14);
+    const QStringList memo{QStringLiteral("带医保卡")};
+    QStringList many;
+    for (int i = 0; i < 12; ++i)
+        many << QStringLiteral("祭祀 祈福 求嗣");
+    const QStringList almanac{QStringLiteral("宜：") + many.join(' '),
+                              QStringLiteral("忌：嫁娶 安葬")};
+    const QImage plain = drawContentImage(memo, day);
+    const QImage card = drawContentImage(memo, day, {}, 1, {}, false, almanac);
+    QDir().mkpath(QStringLiteral(TEVUNA_SNAPSHOT_DIR));
+    EXPECT_TRUE(card.save(QStringLiteral(TEVUNA_SNAPSHOT_DIR "/card_almanac.png")));
+    EXPECT_EQ(card.copy(0, 0, 230, 180), plain.copy(0, 0, 230, 180)) << "the month is as before";
+    QList<int> green, red, black;
+    for (int y = 180; y < 410; ++y) {
+        bool g = false, r = false, k = false;
+        for (int x = 10; x < 220; ++x) {
+            const QRgb px = card.pixel(x, y);
+            g |= qGreen(px) - qRed(px) > 40 && qGreen(px) - qBlue(px) > 20;
+            r |= qRed(px) - qGreen(px) > 60 && qRed(px) - qBlue(px) > 60;
+            k |= qGray(px) < 90 && std::abs(qRed(px) - qBlue(px)) < 30;
+        }
+        if (g)
+            green << y;
+        if (r)
+            red << y;
+        if (k)
+            black << y;
+    }
+    ASSERT_FALSE(green.isEmpty());
+    ASSERT_FALSE(red.isEmpty());
+    ASSERT_FALSE(black.isEmpty());
+    EXPECT_LT(green.last(), red.first());
+    EXPECT_LT(red.last(), black.first());
+    // The long 宜 is cut at its second line; the short 忌 takes one.
+    // (lines of 13-pixel text are 15 to 20 pixels apart)
+    EXPECT_GT(green.last() - green.first(), 20);
+    EXPECT_LT(green.last() - green.first(), 2 * 20);
+    EXPECT_LT(red.last() - red.first(), 20);
+}
+
 TEST(ContentImage, RenderWritesTheSame24BitBmpForTheSameInputs)
 {
     test::TempHome home;

@@ -391,7 +391,8 @@ INSTANTIATE_TEST_SUITE_P(
         PressCase{"logo_is_no_background", Qt::LeftButton, {100, 40}, false, {}, "imgLogo"},
         PressCase{
             "date_label_is_no_background", Qt::LeftButton, {350, 25}, false, {}, "lblDateTime"},
-        PressCase{"left_panel_inside_the_frame", Qt::LeftButton, {150, 450}, false, {}, "pnlLeft"},
+        PressCase{"left_panel_inside_the_frame", Qt::LeftButton, {30, 400}, false, {}, "pnlLeft"},
+        PressCase{"almanac_is_no_background", Qt::LeftButton, {150, 450}, false, {}, "almanacYi"},
         PressCase{"close_picture_below_the_frame",
                   Qt::LeftButton,
                   {720, 4},
@@ -523,6 +524,7 @@ TEST(OptionsMenu, HoldsItsItemsInOrderWithTheAddedFeaturesInGroups)
     EXPECT_EQ(itemsOf(win.w->N_SettingsMenu),
               (QStringList{"N_DailyApply=每天自动更新桌面", "N_CardEvents=卡片上显示其他日历的日程",
                            "N_MondayFirst=每周从星期一开始", "N_WeekNumbers=显示周数",
+                           "N_ShowAlmanac=显示黄历", "N_CardAlmanac=卡片上显示宜忌",
                            "N_RemindAtLogin=登录时提醒每年的日子", "N_Sync_=-", "N_Sync=同步…"}));
 }
 
