@@ -34,7 +34,7 @@ const QColor kEventColor(0x1E, 0x6F, 0xD9);
 // The almanac's 宜 and 忌, in the window panel's colours; each line wraps to two at most.
 const QColor kYiColor(0x2E, 0x8B, 0x57);
 const QColor kJiColor(0xC0, 0x39, 0x2B);
-constexpr std::size_t kAlmanacLines = 2;
+constexpr qsizetype kAlmanacLines = 2;
 
 const char *const kMonthNames[12] = {"January  ",   "February  ", "March  ",    "April  ",
                                      "May  ",       "June  ",     "July  ",     "August  ",
@@ -89,6 +89,26 @@ std::vector<WrappedLine> wrappedLines(const QString &text, const QFont &font, in
         }
         layout.endLayout();
     }
+    return lines;
+}
+
+// Words separated by spaces, as many to a line as fit in the width: an activity of the
+// almanac ("嫁娶") is never cut in two, as Chinese text wrapped anywhere would be.
+QStringList linesBetweenWords(const QString &text, const QFontMetrics &metrics, int width)
+{
+    QStringList lines;
+    QString line;
+    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (!line.isEmpty() && metrics.horizontalAdvance(longer) > width) {
+            lines << line;
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    if (!line.isEmpty())
+        lines << line;
     return lines;
 }
 
@@ -190,15 +210,18 @@ QImage drawContentImage(const QStringList &memoLines, const QDate &date,
         p.save();
         const int lineHeight = p.fontMetrics().height();
         for (const QString &line : almanacLines) {
-            qsizetype paragraphs = 0;
-            const std::vector<WrappedLine> wrapped =
-                wrappedLines(line, p.font(), memo.width(), &paragraphs);
+            const QStringList wrapped = linesBetweenWords(line, p.fontMetrics(), memo.width());
             p.setPen(line.startsWith(QStringLiteral("忌")) ? kJiColor : kYiColor);
-            for (std::size_t i = 0; i < wrapped.size() && i < kAlmanacLines; ++i) {
-                QString shown = wrapped[i].text;
-                if (i + 1 == kAlmanacLines && wrapped.size() > kAlmanacLines)
-                    shown = p.fontMetrics().elidedText(shown + QStringLiteral("……"), Qt::ElideRight,
-                                                       memo.width());
+            for (qsizetype i = 0; i < wrapped.size() && i < kAlmanacLines; ++i) {
+                QString shown = wrapped[i];
+                if (i + 1 == kAlmanacLines && wrapped.size() > kAlmanacLines) {
+                    // Whole activities, then the sign that more follow.
+                    const QString more = QStringLiteral("……");
+                    while (shown.contains(QLatin1Char(' ')) &&
+                           p.fontMetrics().horizontalAdvance(shown + more) > memo.width())
+                        shown.truncate(shown.lastIndexOf(QLatin1Char(' ')));
+                    shown += more;
+                }
                 p.drawText(QPoint(memo.left(), memo.top() + p.fontMetrics().ascent()), shown);
                 memo.setTop(memo.top() + lineHeight);
             }

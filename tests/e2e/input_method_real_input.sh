@@ -176,18 +176,6 @@ start_program() {
   # The memo is loaded before the window shows; the window manager places and focuses it after.
   for _ in $(seq 100); do [ "$(xdotool getactivewindow 2>/dev/null)" = "$main" ] && break; sleep 0.1; done
 }
-click_at() {
-  xdotool mousemove --window "$main" --sync "$1" "$2"
-  xdotool click 1
-  sleep 0.5
-}
-click_day() {
-  local first=$(($(date -d "$year-$month-01" +%u) % 7 + 1))
-  local i=$((first + $1 - 1))
-  local row=$(((i - 1) / 7 + 1)) col=$(((i - 1) % 7 + 1))
-  click_at $((grid_x + 6 + (col - 1) * cell_w + cell_w / 2)) \
-    $((grid_y + 18 + (row - 1) * cell_h + cell_h / 2))
-}
 # The weekday header takes the focus from the memo box and changes no date.
 click_header() { click_at $((grid_x + 6 + cell_w / 2)) $((grid_y + 9)); }
 click_memo() { click_at 526 420; }

@@ -25,18 +25,6 @@ start_program() {
   # The memo is loaded before the window shows; the window manager places and focuses it after.
   sleep 2
 }
-click_at() {
-  xdotool mousemove --window "$main" --sync "$1" "$2"
-  xdotool click 1
-  sleep 0.5
-}
-click_day() {
-  local first=$(($(date -d "$year-$month-01" +%u) % 7 + 1))
-  local i=$((first + $1 - 1))
-  local row=$(((i - 1) / 7 + 1)) col=$(((i - 1) % 7 + 1))
-  click_at $((grid_x + 6 + (col - 1) * cell_w + cell_w / 2)) \
-    $((grid_y + 18 + (row - 1) * cell_h + cell_h / 2))
-}
 click_memo() { click_at 526 420; }
 type_on_day() {
   click_day "$1"

@@ -50,13 +50,6 @@ click_at() {
   sleep 0.5
 }
 # Sunday is the first column; rows 1..6 follow the header row.
-click_day() {
-  local first=$(($(date -d "$year-$month-01" +%u) % 7 + 1))
-  local i=$((first + $1 - 1))
-  local row=$(((i - 1) / 7 + 1)) col=$(((i - 1) % 7 + 1))
-  click_at $((grid_x + 6 + (col - 1) * cell_w + cell_w / 2)) \
-    $((grid_y + 18 + (row - 1) * cell_h + cell_h / 2))
-}
 # The weekday header takes the focus from the memo box and changes no date.
 click_header() { click_at $((grid_x + 6 + cell_w / 2)) $((grid_y + 9)); }
 click_memo() { click_at $((315 + 2 + (panel_w - 4) / 2)) $((80 + 257 + (panel_h - 259) / 2)); }

@@ -21,18 +21,6 @@ first_start
 other=$((today == 10 ? 11 : 10))
 grid_x=$((315 + 2 + 8)) grid_y=$((80 + 2 + 40))
 cell_w=$(((423 - 4 - 15 - 6) / 7 - 1)) cell_h=$(((255 - 67 - 18) / 6 - 1))
-click_at() {
-  xdotool mousemove --window "$main" --sync "$1" "$2"
-  xdotool click 1
-  sleep 0.5
-}
-click_day() {
-  local first=$(($(date -d "$year-$month-01" +%u) % 7 + 1))
-  local i=$((first + $1 - 1))
-  local row=$(((i - 1) / 7 + 1)) col=$(((i - 1) % 7 + 1))
-  click_at $((grid_x + 6 + (col - 1) * cell_w + cell_w / 2)) \
-    $((grid_y + 18 + (row - 1) * cell_h + cell_h / 2))
-}
 state_said() { grep -q "sync state: $1" "$work/program.log"; }
 
 launch_program

@@ -198,3 +198,19 @@ count_word() {
   sqlite3 "$TEVUNA_HOME/Data/UserData.db" "select data from UserCon where conIndex='$1'" |
     grep -ao "$2" | wc -l
 }
+# A click at a point of the main window $main (a test whose window is named otherwise defines
+# its own after sourcing this file).
+click_at() {
+  xdotool mousemove --window "$main" --sync "$1" "$2"
+  xdotool click 1
+  sleep 0.5
+}
+# A click on day DAY of the shown month in the Sunday-first grid whose day area starts at
+# grid_x, grid_y with cells of cell_w by cell_h (set by the test from its window's layout).
+click_day() {
+  local first=$(($(date -d "$year-$month-01" +%u) % 7 + 1))
+  local i=$((first + $1 - 1))
+  local row=$(((i - 1) / 7 + 1)) col=$(((i - 1) % 7 + 1))
+  click_at $((grid_x + 6 + (col - 1) * cell_w + cell_w / 2)) \
+    $((grid_y + 18 + (row - 1) * cell_h + cell_h / 2))
+}
