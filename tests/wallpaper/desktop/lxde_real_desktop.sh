@@ -32,14 +32,7 @@ await_screen "pcmanfm's own start picture" "127 127 127" "127 127 127"
 apply() { # environment...
   env "$@" QT_QPA_PLATFORM=xcb "$tool" "$pictures/Mix.bmp" 2>"$work/apply.err"
 }
-picture 'rgb(220,30,30)' 'rgb(30,30,220)'
-apply XDG_CURRENT_DESKTOP=LXDE || fail "first apply: $(cat "$work/apply.err")"
-await_screen "first apply" "220 30 30" "30 30 220"
-picture 'rgb(30,200,30)' 'rgb(230,230,40)'
-apply TEVUNA_DESKTOP=lxde || fail "second apply (TEVUNA_DESKTOP=lxde): $(cat "$work/apply.err")"
-await_screen "second apply" "30 200 30" "230 230 40"
-copies=$(find "$pictures" -name 'Mix-*.bmp' | wc -l)
-[ "$copies" -eq 1 ] || fail "$copies copies of Mix.bmp are left, one was expected"
+named_applies LXDE lxde
 
 # A file that is no picture: pcmanfm keeps its wallpaper and says nothing; the settings it
 # writes tell, and the screen keeps its picture.

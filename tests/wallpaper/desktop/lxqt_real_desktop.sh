@@ -30,14 +30,7 @@ await_screen "pcmanfm-qt's own start picture" "127 127 127" "127 127 127"
 apply() { # environment...
   env "$@" QT_QPA_PLATFORM=xcb "$tool" "$pictures/Mix.bmp" 2>"$work/apply.err"
 }
-picture 'rgb(220,30,30)' 'rgb(30,30,220)'
-apply XDG_CURRENT_DESKTOP=LXQt || fail "first apply: $(cat "$work/apply.err")"
-await_screen "first apply" "220 30 30" "30 30 220"
-picture 'rgb(30,200,30)' 'rgb(230,230,40)'
-apply TEVUNA_DESKTOP=lxqt || fail "second apply (TEVUNA_DESKTOP=lxqt): $(cat "$work/apply.err")"
-await_screen "second apply" "30 200 30" "230 230 40"
-copies=$(find "$pictures" -name 'Mix-*.bmp' | wc -l)
-[ "$copies" -eq 1 ] || fail "$copies copies of Mix.bmp are left, one was expected"
+named_applies LXQt lxqt
 
 # No session bus: nobody can be asked, the user is told, and the screen keeps its picture.
 picture 'rgb(240,240,240)' 'rgb(90,20,90)'

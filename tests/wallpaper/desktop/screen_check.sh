@@ -320,6 +320,21 @@ first_and_second_apply() { # seconds the desktop takes to redraw
   check_screen "second apply" "30 200 30" "230 230 40"
 }
 
+# The same two applies for a desktop that tells when it has drawn: the first with the desktop
+# named as XDG_CURRENT_DESKTOP names it, the second through TEVUNA_DESKTOP; the screen is
+# awaited, and one copy of Mix.bmp must be left. apply takes the environment as arguments.
+named_applies() { # XDG_CURRENT_DESKTOP TEVUNA_DESKTOP
+  picture 'rgb(220,30,30)' 'rgb(30,30,220)'
+  apply XDG_CURRENT_DESKTOP="$1" || fail "first apply: $(cat "$work/apply.err")"
+  await_screen "first apply" "220 30 30" "30 30 220"
+  picture 'rgb(30,200,30)' 'rgb(230,230,40)'
+  apply TEVUNA_DESKTOP="$2" || fail "second apply (TEVUNA_DESKTOP=$2): $(cat "$work/apply.err")"
+  await_screen "second apply" "30 200 30" "230 230 40"
+  local copies
+  copies=$(find "$pictures" -name 'Mix-*.bmp' | wc -l)
+  [ "$copies" -eq 1 ] || fail "$copies copies of Mix.bmp are left, one was expected"
+}
+
 # A failing apply must exit non-zero with the expected words in its message.
 expect_refused() { # what pattern command...
   local what=$1 pattern=$2
