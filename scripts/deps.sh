@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and running the application need; with
 # --tests also those of the tests, benchmarks and fuzzers (the real desktops among them); with
-# --package those of building the Debian package.
+# --package those of building the Debian package; with --windows those of building the Windows
+# program and installer (scripts/windows.sh) and running them under Wine, which --tests includes.
 # Safe to run again: it only installs what is missing.
 set -euo pipefail
 
@@ -46,6 +47,12 @@ if [ "${1:-}" = --tests ]; then
     # typing Chinese through a real input method
     fcitx5 fcitx5-chinese-addons fcitx5-frontend-qt6
   )
+fi
+# The Windows program: mingw-w64 with POSIX threads (Qt needs them), Debian's source packages,
+# NSIS for the installer, Wine to run it (tclsh makes SQLite's amalgamation, perl libical's sources).
+if [ "${1:-}" = --tests ] || [ "${1:-}" = --windows ]; then
+  PACKAGES+=(g++-mingw-w64-x86-64-posix dpkg-dev ccache xz-utils tcl perl nsis wine wine64
+    xvfb xdotool x11-utils xclip imagemagick librsvg2-bin sqlite3 fonts-noto-cjk openbox)
 fi
 # Building and checking the Debian package (scripts/package.sh, and the tests that check it).
 if [ "${1:-}" = --tests ] || [ "${1:-}" = --package ]; then

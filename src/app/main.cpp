@@ -27,7 +27,9 @@
 #include <string>
 #include <thread>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <termios.h>
 #include <unistd.h>
 #endif
@@ -136,11 +138,37 @@ QString readPasswordLine()
 constexpr int kTaskAnswerTimeoutMs = 120000;
 constexpr int kFolderWaitMs = 120000;
 
+#ifdef Q_OS_WIN
+// A window program has no console of its own: a task typed in one writes its line there. Where
+// the output already goes somewhere (a pipe, a file), it stays there.
+void useParentConsole()
+{
+    if (!AttachConsole(ATTACH_PARENT_PROCESS))
+        return;
+    const auto unset = [](DWORD which) {
+        const HANDLE h = GetStdHandle(which);
+        return h == nullptr || h == INVALID_HANDLE_VALUE;
+    };
+    if (unset(STD_OUTPUT_HANDLE))
+        std::freopen("CONOUT$", "w", stdout);
+    if (unset(STD_ERROR_HANDLE))
+        std::freopen("CONOUT$", "w", stderr);
+    if (unset(STD_INPUT_HANDLE))
+        std::freopen("CONIN$", "r", stdin);
+    // The lines are UTF-8.
+    SetConsoleOutputCP(CP_UTF8);
+}
+#endif
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     tevuna::startupStep("main");
+#ifdef Q_OS_WIN
+    if (argc > 1)
+        useParentConsole();
+#endif
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -156,6 +184,12 @@ int main(int argc, char *argv[])
     // Waits for the reminders without a window: no widgets, no fonts, no display.
     if (command.kind == Command::Kind::Remind)
         return tevuna::resident::run(argc, argv);
+    // The installer's first step: the program's files cannot be replaced while it runs.
+    if (command.kind == Command::Kind::StopReminders) {
+        const QCoreApplication core(argc, argv);
+        tevuna::resident::stopRunning(tevuna::appfolder::path(QStringLiteral("Data")));
+        return 0;
+    }
 #ifndef Q_OS_WIN
     // A task shows no window: export and import need no display at all, and the apply only
     // the desktop's own, which the back ends reach themselves.

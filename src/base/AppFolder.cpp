@@ -16,7 +16,9 @@ QString root()
         if (programDir.exists(QString::fromLatin1(kDataDir)))
             return programDir.absolutePath();
     }
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    // The local, not the roaming, folder on Windows: the notes database is not for a network
+    // profile to copy around. The same folder on Linux.
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
 }
 
 QString path(const QString &relative)

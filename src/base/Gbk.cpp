@@ -17,25 +17,31 @@ namespace {
 constexpr const char *kCodec = "GB18030";
 
 #ifdef Q_OS_WIN
-// Qt built without ICU has no GB18030 codec; Windows has one as code page 54936.
-constexpr UINT kCodePage = 54936;
+// Qt built without ICU has no GB18030 codec; Windows has one as code page 54936. Wine (8.0)
+// lacks it and has only 936, GBK itself: a character beyond GBK becomes "?" there, and the
+// RTF writer, which asks for two bytes, escapes it as Unicode instead.
+UINT codePage()
+{
+    static const UINT page = IsValidCodePage(54936) ? 54936 : 936;
+    return page;
+}
 
 QByteArray encodeWithWindows(const QString &text)
 {
     const auto *wide = reinterpret_cast<const wchar_t *>(text.utf16());
     const int n =
-        WideCharToMultiByte(kCodePage, 0, wide, int(text.size()), nullptr, 0, nullptr, nullptr);
+        WideCharToMultiByte(codePage(), 0, wide, int(text.size()), nullptr, 0, nullptr, nullptr);
     QByteArray out(n, Qt::Uninitialized);
-    WideCharToMultiByte(kCodePage, 0, wide, int(text.size()), out.data(), n, nullptr, nullptr);
+    WideCharToMultiByte(codePage(), 0, wide, int(text.size()), out.data(), n, nullptr, nullptr);
     return out;
 }
 
 QString decodeWithWindows(const QByteArray &bytes)
 {
     const int n =
-        MultiByteToWideChar(kCodePage, 0, bytes.constData(), int(bytes.size()), nullptr, 0);
+        MultiByteToWideChar(codePage(), 0, bytes.constData(), int(bytes.size()), nullptr, 0);
     QString out(n, Qt::Uninitialized);
-    MultiByteToWideChar(kCodePage, 0, bytes.constData(), int(bytes.size()),
+    MultiByteToWideChar(codePage(), 0, bytes.constData(), int(bytes.size()),
                         reinterpret_cast<wchar_t *>(out.data()), n);
     return out;
 }

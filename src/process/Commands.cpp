@@ -10,12 +10,15 @@ namespace {
 QString usage()
 {
     return QStringLiteral(
-        "用法：tevuna [--day 年-月-日 | --apply | --remind | --export 路径 | --import 路径 |\n"
+        "用法：tevuna [--day 年-月-日 | --apply | --remind | --stop-reminders |\n"
+        "              --export 路径 | --import 路径 |\n"
         "              --sync-setup 地址 用户名 | --sync]\n"
         "  不带参数        打开日历窗口\n"
         "  --day 年-月-日  打开日历窗口，翻到这一天\n"
         "  --apply         把今天的记事卡片放到壁纸列表的下一张图片上，设为桌面壁纸\n"
         "  --remind        不开窗口，在后台等待，到时提醒每年的日子；日历窗口打开时由窗口提醒\n"
+        "  --stop-reminders\n"
+        "                  结束在后台等待的提醒（安装新版本或卸载前）\n"
         "  --export 路径   导出全部记事：路径以 .ics 结尾时写成一个 iCalendar 日历文件，"
         "否则写进这个文件夹，每天一个“年-月-日.md”文件\n"
         "  --import 路径   从 .ics 文件、这样的文件夹或一个 .md 文件导入记事；"
@@ -61,6 +64,11 @@ Command parseCommand(const QStringList &arguments, const QString &workingFolder)
         command.kind = Command::Kind::Remind;
         if (arguments.size() > 1)
             return invalid(QStringLiteral("--remind 后面不需要参数：%1").arg(arguments[1]));
+    } else if (option == QLatin1String("--stop-reminders")) {
+        command.kind = Command::Kind::StopReminders;
+        if (arguments.size() > 1)
+            return invalid(
+                QStringLiteral("--stop-reminders 后面不需要参数：%1").arg(arguments[1]));
     } else if (option == QLatin1String("--sync")) {
         command.kind = Command::Kind::Sync;
         if (arguments.size() > 1)

@@ -14,6 +14,7 @@ struct Command {
         Export,    // the memos to an .ics file or a folder of .md files
         Import,    // the memos from an .ics file, a folder or one .md file
         Remind,    // no window: waits for the reminders of the yearly days and shows them
+        StopReminders, // ends a running Remind (before the program's files are replaced)
         SyncSetup, // the account of the calendar server: found, stored, its calendar made
         Sync,      // one sync round with the calendar server
         Help,      // the usage, on standard output

@@ -13,6 +13,10 @@ namespace tevuna {
 namespace {
 
 constexpr int kRetryPauseMs = 100;
+// Writing a short line to a peer that took the connection: not bounded by the connect timeout,
+// which may be 0 ("one try"). A Windows pipe finishes a write asynchronously, so a zero wait
+// found it unwritten now and then, and the line was sent again and again.
+constexpr int kWriteTimeoutMs = 5000;
 // A line is a short request: a peer that sends more without a line end is dropped.
 constexpr qint64 kMaxLineBytes = 1 << 20;
 
@@ -78,8 +82,8 @@ Delivery sendToLocalChannel(const QString &name, const QString &, const QByteArr
         socket.connectToServer(name);
         if (socket.waitForConnected(int(std::max<qint64>(connectDeadline.remainingTime(), 0)))) {
             socket.write(bytes);
-            const bool sent = socket.waitForBytesWritten(
-                int(std::max<qint64>(connectDeadline.remainingTime(), 0)));
+            const bool sent =
+                socket.bytesToWrite() == 0 || socket.waitForBytesWritten(kWriteTimeoutMs);
             if (sent && !answer) {
                 socket.disconnectFromServer();
                 if (socket.state() != QLocalSocket::UnconnectedState)

@@ -29,7 +29,8 @@ signals:
     void dayRequested(const QDate &day);
 };
 
-// The freedesktop notification service on the session bus (org.freedesktop.Notifications).
+// The desktop's notifications: the freedesktop service on the session bus
+// (org.freedesktop.Notifications); on Windows a message from the notification area.
 std::unique_ptr<Notifier> createNotifier();
 
 } // namespace tevuna

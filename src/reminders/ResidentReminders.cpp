@@ -11,6 +11,9 @@
 #include "reminders/Reminders.h"
 
 #include <QCoreApplication>
+#ifdef Q_OS_WIN
+#include <QApplication>
+#endif
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -98,7 +101,13 @@ int run(int &argc, char **argv)
 
 int serve(int &argc, char **argv)
 {
+#ifdef Q_OS_WIN
+    // The reminders show from the notification area, which needs widgets.
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+#else
     QCoreApplication app(argc, argv);
+#endif
     QCoreApplication::setApplicationName(QString::fromLatin1(appfolder::kApplicationName));
     const QString dataFolder = appfolder::path(QStringLiteral("Data"));
     privacy::keepPrivate(dataFolder);

@@ -19,7 +19,7 @@ set_true_time() {
 
 source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/notification_session.sh"
-trap 'status=$?; set_true_time; end_resident; (exit $status); cleanup' EXIT
+trap 'status=$?; set +e; set_true_time; end_resident; (exit $status); cleanup' EXIT
 start_x_session
 export TEVUNA_HOME="$home" XDG_CONFIG_HOME="$work/config"
 first_start

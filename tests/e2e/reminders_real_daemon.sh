@@ -22,7 +22,7 @@ shown_for() {
   sqlite3 "$db" "select count(*) from ReminderShown join YearlyDay on id = yearlyDay
     where name = '$1' and occurrence = '$2'"
 }
-trap 'status=$?; end_resident; (exit $status); cleanup' EXIT
+trap 'status=$?; set +e; end_resident; (exit $status); cleanup' EXIT
 
 # ------------------------------------------ a missed reminder from the one without a window
 # A Gregorian day three days from now, reminded 7 days before at 00:00: that time has passed,
