@@ -54,18 +54,37 @@ VIAddVersionKey /LANG=2052 "LegalCopyright" "Tevuna"
   ${EndIf}
 !macroend
 
+; A running calendar keeps its program open: the copy would fail half way. A process that was
+; just asked to end is given five seconds to do so. Sets $R0 to 1 when it still runs.
+!macro CheckRunning
+  StrCpy $R0 0
+  ${If} ${FileExists} "$INSTDIR\${EXE}"
+    StrCpy $R1 0
+    ${Do}
+      ClearErrors
+      FileOpen $0 "$INSTDIR\${EXE}" a
+      ${IfNot} ${Errors}
+        FileClose $0
+        ${Break}
+      ${EndIf}
+      IntOp $R1 $R1 + 1
+      ${If} $R1 >= 50
+        StrCpy $R0 1
+        ${Break}
+      ${EndIf}
+      Sleep 100
+    ${Loop}
+  ${EndIf}
+!macroend
+
 Section "${APPNAME}"
   SetOutPath "$INSTDIR"
   !insertmacro StopReminders
-  ; A calendar still running keeps its program open: the copy would fail half way.
-  ClearErrors
-  FileOpen $0 "$INSTDIR\${EXE}" a
-  ${If} ${Errors}
-    ${AndIf} ${FileExists} "$INSTDIR\${EXE}"
+  !insertmacro CheckRunning
+  ${If} $R0 = 1
     MessageBox MB_OK|MB_ICONEXCLAMATION "${APPNAME} 正在运行。请先关闭日历窗口（或从它的菜单选择“退出程序”），再运行安装程序。" /SD IDOK
     Abort "${APPNAME} 正在运行"
   ${EndIf}
-  FileClose $0
   File /r "${STAGE}\*.*"
   ; The program keeps its notes beside itself when this folder exists (it is the user's own).
   CreateDirectory "$INSTDIR\Data"
@@ -92,14 +111,11 @@ SectionEnd
 
 Section "Uninstall"
   !insertmacro StopReminders
-  ClearErrors
-  FileOpen $0 "$INSTDIR\${EXE}" a
-  ${If} ${Errors}
-    ${AndIf} ${FileExists} "$INSTDIR\${EXE}"
+  !insertmacro CheckRunning
+  ${If} $R0 = 1
     MessageBox MB_OK|MB_ICONEXCLAMATION "${APPNAME} 正在运行。请先关闭日历窗口（或从它的菜单选择“退出程序”），再卸载。" /SD IDOK
     Abort "${APPNAME} 正在运行"
   ${EndIf}
-  FileClose $0
   ; Only what the installer put here: the notes, pictures and settings the program wrote stay.
   !include "${UNINSTALL_FILES}"
   Delete "$INSTDIR\uninstall.exe"

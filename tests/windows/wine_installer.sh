@@ -31,6 +31,10 @@ substitutes='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes'
 for face in "Microsoft YaHei" "微软雅黑" "SimSun" "宋体" "NSimSun" "新宋体"; do
   wine reg add "$substitutes" /v "$face" /t REG_SZ /d "Noto Sans CJK SC" /f >>"$work/wine.log" 2>&1
 done
+# Wine's own windows (the notification area's balloon) in Tahoma, with Chinese from Noto, as a
+# Chinese Windows links its UI font to its Chinese one.
+wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v Tahoma \
+  /t REG_MULTI_SZ /d 'NotoSansCJK-Regular.ttc,Noto Sans CJK SC' /f >>"$work/wine.log" 2>&1
 x86_64-w64-mingw32-gcc -municode -O2 -o "$work/wallpaper_query.exe" "$here/wallpaper_query.c"
 
 # Wine names the Windows user after the Unix one.
@@ -183,8 +187,8 @@ out=$( (cd "$dir" && timeout 120 wine "$exe" --import "$(winpath "$work/$(date -
 
 # ------------------------------------------------------------------------------ reminders
 # A Gregorian day three days from now, reminded 7 days before at 00:00: due at once. The
-# resident reminders show it from the notification area; a click on the message opens the
-# window on that day, which takes the reminders over.
+# resident reminders show it from the notification area; a click there opens the window on
+# that day, which takes the reminders over.
 day=$(date -d '+3 days' +%F)
 day_key=$(date -d "$day" +%Y%m%d)
 sqlite3 "$db" "insert into YearlyDay(name, lunar, month, day, firstYear, remindDays, remindMinutes)
@@ -193,25 +197,28 @@ shown_for() {
   sqlite3 "$db" "select count(*) from ReminderShown join YearlyDay on id = yearlyDay
     where name = '生日测试' and occurrence = '$day_key'"
 }
-before_windows=$(xdotool search --all --onlyvisible --name '' 2>/dev/null | sort)
 (cd "$dir" && exec wine "$exe" --remind) >>"$work/program.log" 2>&1 &
 remind_pid=$!
 pids+=("$remind_pid")
 for _ in $(seq 300); do [ "$(shown_for)" -ge 1 ] && break; sleep 0.1; done
 [ "$(shown_for)" -eq 1 ] || fail "the reminder was not shown: $(cat "$work/program.log")"
-# The message: a window that was not there before, other than the notification area's own.
+# The message: Wine's balloon, an unnamed window of Wine's desktop program (explorer.exe), the
+# one that keeps the notification area, of a balloon's size.
+balloon_shown() {
+  xwininfo -root -children 2>/dev/null | awk '/\(has no name\): \("explorer.exe"/ {
+    split($(NF - 1), g, /[x+]/); if (g[1] >= 100 && g[2] >= 40 && g[2] <= 200) found = 1 }
+    END { exit !found }'
+}
 balloon=
-for _ in $(seq 100); do
-  balloon=$(comm -13 <(printf '%s\n' "$before_windows") \
-    <(xdotool search --all --onlyvisible --name '' 2>/dev/null | sort) | while read -r w; do
-    [ -z "$(xdotool getwindowname "$w" 2>/dev/null)" ] && echo "$w"
-  done | tail -n1)
-  [ -n "$balloon" ] && break
-  sleep 0.1
-done
+for _ in $(seq 100); do balloon_shown && balloon=yes && break; sleep 0.1; done
+sleep 1
 SHOTS=$shots_root screenshot wine-reminder
-[ -n "$balloon" ] || fail "no message from the notification area"
-xdotool mousemove --window "$balloon" --sync 20 30
+[ -n "$balloon" ] || fail "no message from the notification area: $(xwininfo -root -children)"
+tray=$(xdotool search --all --onlyvisible --name '^Wine System Tray$' 2>/dev/null | head -n1 || true)
+[ -n "$tray" ] || fail "no notification area"
+# Wine reports no click on its balloon (Windows does, and the program opens the day then);
+# a click on the icon does the same, as on Windows.
+xdotool mousemove --window "$tray" --sync 8 10
 xdotool click 1
 main=
 for _ in $(seq 600); do
@@ -219,8 +226,8 @@ for _ in $(seq 600); do
   [ -n "$main" ] && break
   sleep 0.1
 done
-[ -n "$main" ] || fail "a click on the message opened no window: $(cat "$work/program.log")"
-program_pid=$(pgrep -f 'tevuna\.exe' | head -n1)
+[ -n "$main" ] || fail "a click on the icon opened no window: $(cat "$work/program.log")"
+program_pid=$(pgrep -f 'tevuna\.exe --day' | head -n1)
 for _ in $(seq 300); do kill -0 "$remind_pid" 2>/dev/null || break; sleep 0.1; done
 ! kill -0 "$remind_pid" 2>/dev/null || fail "--remind still runs beside the window"
 sleep 2
