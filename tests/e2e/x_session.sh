@@ -49,7 +49,9 @@ fail() {
 start_x_session() {
   local wm=${1:-openbox} size=${2:-1024x768}
   rm -f "$work/display"
-  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$work/display" \
+  # XVFB_ARGS: more screens (with +xinerama, monitors of one desktop).
+  # shellcheck disable=SC2086
+  Xvfb -displayfd 3 -screen 0 "${size}x24" ${XVFB_ARGS:-} -nolisten tcp -noreset 3>"$work/display" \
     >"$work/xvfb.log" 2>&1 &
   pids+=($!)
   for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.1; done

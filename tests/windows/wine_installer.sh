@@ -7,7 +7,8 @@
 # applied by a click and the confirmation, read back from the registry and from
 # SystemParametersInfo; a second start handing over to the first; --apply, --export and
 # --import without a window; an upgrade over the install and an uninstall that both keep the
-# notes. Skips (77) without Wine.
+# notes; a reminder from the notification area. Two monitors, as Wine shows them to programs.
+# Skips (77) without Wine.
 set -euo pipefail
 command -v wine >/dev/null && command -v x86_64-w64-mingw32-gcc >/dev/null || exit 77
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -19,7 +20,10 @@ export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 # Every Windows process of the prefix ends with it (errexit off: the status is handed on).
 trap 'status=$?; set +e; wineserver -k 2>/dev/null; (exit $status); cleanup' EXIT
-start_x_session
+# Two monitors of one desktop: the card goes on the primary's picture through the registry,
+# since Wine has no per-monitor wallpaper object (IDesktopWallpaper).
+# (Without RandR, which Xvfb gives one monitor, Wine reads them from Xinerama.)
+XVFB_ARGS="+xinerama -screen 1 800x600x24 -extension RANDR" start_x_session
 
 # ------------------------------------------------------------------------------ the prefix
 wineboot --init >"$work/wine.log" 2>&1 || fail "wineboot: $(cat "$work/wine.log")"
@@ -137,9 +141,18 @@ for _ in $(seq 300); do
 done
 [ -n "$ask" ] || fail "the confirmation did not open"
 SHOTS=$shots_root screenshot wine-confirmation "$ask"
-xdotool windowactivate --sync "$ask" 2>/dev/null || true
-xdotool key Return
-
+# 确定, by a click on it (the confirmation is 343 by 155, the button below its middle).
+for _ in 1 2 3; do
+  xdotool mousemove --window "$ask" --sync 205 130
+  xdotool click 1
+  for _ in $(seq 50); do
+    xdotool search --all --onlyvisible --name '更换桌面壁纸' >/dev/null 2>&1 || break
+    sleep 0.1
+  done
+  xdotool search --all --onlyvisible --name '更换桌面壁纸' >/dev/null 2>&1 || break
+done
+! xdotool search --all --onlyvisible --name '更换桌面壁纸' >/dev/null 2>&1 ||
+  fail "the confirmation stayed open"
 for _ in $(seq 300); do
   [ -n "$(reg_value 'HKCU\Control Panel\Desktop' Wallpaper)" ] && break
   sleep 0.1
@@ -152,9 +165,13 @@ wallpaper=$(realpath "$(winepath -u "$registry" 2>/dev/null)")
 [ -s "$wallpaper" ] || fail "the wallpaper file $registry is missing or empty"
 [ "$wallpaper" = "$(realpath "$dir/source/DeskTopBG/Mix.bmp")" ] ||
   fail "the wallpaper is not the card: $registry"
-# The card's picture: a bitmap of the screen's size.
+# The card's picture: a bitmap of the primary monitor's size; the second monitor's was made
+# too, so the program saw both and took the per-monitor way, which Wine refuses.
 [ "$(identify -format '%wx%h' "$wallpaper")" = 1024x768 ] ||
-  fail "the wallpaper is $(identify -format '%wx%h' "$wallpaper"), not the screen's 1024x768"
+  fail "the wallpaper is $(identify -format '%wx%h' "$wallpaper"), not the primary's 1024x768"
+second_monitor="$dir/source/DeskTopBG/Mix.2.bmp"
+[ -f "$second_monitor" ] && [ "$(identify -format '%wx%h' "$second_monitor")" = 800x600 ] ||
+  fail "no 800x600 picture of the second monitor: $(cd "$dir/source/DeskTopBG" && identify ./*.bmp 2>&1)"
 [ "$(reg_value 'HKCU\Control Panel\Desktop' WallpaperStyle)" = 2 ] || fail "the wallpaper is not stretched"
 
 # A second start hands over to the first and ends; the first stays.
