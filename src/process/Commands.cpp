@@ -67,8 +67,7 @@ Command parseCommand(const QStringList &arguments, const QString &workingFolder)
     } else if (option == QLatin1String("--stop-reminders")) {
         command.kind = Command::Kind::StopReminders;
         if (arguments.size() > 1)
-            return invalid(
-                QStringLiteral("--stop-reminders 后面不需要参数：%1").arg(arguments[1]));
+            return invalid(QStringLiteral("--stop-reminders 后面不需要参数：%1").arg(arguments[1]));
     } else if (option == QLatin1String("--sync")) {
         command.kind = Command::Kind::Sync;
         if (arguments.size() > 1)

@@ -9,16 +9,16 @@ namespace tevuna {
 // What the program was started to do.
 struct Command {
     enum class Kind {
-        Window,    // the calendar window
-        Apply,     // today's card onto the desktop, no window
-        Export,    // the memos to an .ics file or a folder of .md files
-        Import,    // the memos from an .ics file, a folder or one .md file
-        Remind,    // no window: waits for the reminders of the yearly days and shows them
+        Window,        // the calendar window
+        Apply,         // today's card onto the desktop, no window
+        Export,        // the memos to an .ics file or a folder of .md files
+        Import,        // the memos from an .ics file, a folder or one .md file
+        Remind,        // no window: waits for the reminders of the yearly days and shows them
         StopReminders, // ends a running Remind (before the program's files are replaced)
-        SyncSetup, // the account of the calendar server: found, stored, its calendar made
-        Sync,      // one sync round with the calendar server
-        Help,      // the usage, on standard output
-        Invalid    // a wrong argument: the usage, on standard error
+        SyncSetup,     // the account of the calendar server: found, stored, its calendar made
+        Sync,          // one sync round with the calendar server
+        Help,          // the usage, on standard output
+        Invalid        // a wrong argument: the usage, on standard error
     };
     Kind kind = Kind::Window;
     // Export and Import: the path, absolute.

@@ -116,7 +116,8 @@ TEST(AppFolder, HomeVariableThenPortableFolderThenUserFolder)
     qunsetenv("TEVUNA_HOME");
     const QDir programDir(QCoreApplication::applicationDirPath());
     programDir.rmdir(QStringLiteral("Data")); // left behind by an interrupted run
-    EXPECT_EQ(appfolder::root(), QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+    EXPECT_EQ(appfolder::root(),
+              QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
     ASSERT_TRUE(programDir.mkdir(QStringLiteral("Data")));
     EXPECT_EQ(appfolder::root(), programDir.absolutePath());
     programDir.rmdir(QStringLiteral("Data"));
