@@ -53,7 +53,8 @@ reg_value() { # key value
   rm -f "$work/value.reg"
   wine reg export "$1" "$(winpath "$work/value.reg")" /y >/dev/null 2>&1 || return 0
   iconv -f UTF-16 -t UTF-8 "$work/value.reg" | tr -d '\r' |
-    sed -n "s/^\"$2\"=\"\\(.*\\)\"\$/\\1/p; s/^\"$2\"=\\(dword:.*\\)/\\1/p" | sed 's/\\\\/\\/g'
+    sed -n "s/^\"$2\"=\"\\(.*\\)\"\$/\\1/p; s/^\"$2\"=\\(dword:.*\\)/\\1/p" |
+    sed 's/\\\\/\x01/g; s/\\"/"/g; s/\x01/\\/g'
 }
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tevuna'
 
@@ -181,6 +182,24 @@ second=0
 kill -0 "$program_pid" 2>/dev/null || fail "the first window ended on the second start"
 [ "$(xdotool search --all --onlyvisible --name '^Tevuna桌面日历$' | wc -l)" -le 2 ] ||
   fail "a second window opened"
+# The picture window, looked at in its screenshot, and closed again.
+click_at 158 390
+pictures=
+for _ in $(seq 200); do
+  pictures=$(xdotool search --all --onlyvisible --name '背景图片选择' 2>/dev/null | head -n1 || true)
+  [ -n "$pictures" ] && break
+  sleep 0.1
+done
+[ -n "$pictures" ] || fail "the picture window did not open"
+SHOTS=$shots_root screenshot wine-pictures "$pictures"
+xdotool windowactivate --sync "$pictures" 2>/dev/null || true
+xdotool key Escape
+for _ in $(seq 100); do
+  xdotool search --all --onlyvisible --name '背景图片选择' >/dev/null 2>&1 || break
+  sleep 0.1
+done
+! xdotool search --all --onlyvisible --name '背景图片选择' >/dev/null 2>&1 ||
+  fail "the picture window stayed open"
 xdotool mousemove --window "$main" --sync 718 11
 sleep 0.5
 xdotool click 1
@@ -258,6 +277,10 @@ xdotool click 1
 for _ in $(seq 300); do pgrep -f 'tevuna\.exe' | grep -qx "$program_pid" || break; sleep 0.1; done
 sqlite3 "$db" "select data from UserCon where conIndex='$day_key'" | grep -aq birthday ||
   fail "the window opened by the reminder was not on $day"
+# The first reminder turned on the reminders at logon: the Run key starts this program.
+run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
+[ "$(reg_value "$run_key" TevunaReminders)" = "\"$(winpath "$exe")\" --remind" ] ||
+  fail "the Run key holds \"$(reg_value "$run_key" TevunaReminders)\" for the reminders"
 
 # ------------------------------------------------------------------------------ upgrade, uninstall
 before=$(sha256sum "$db" | cut -d' ' -f1)
@@ -267,5 +290,6 @@ wine "$installer" /S >>"$work/wine.log" 2>&1 || fail "the upgrade failed"
 wine "$dir/uninstall.exe" /S "_?=$(winpath "$dir")" >>"$work/wine.log" 2>&1 || true
 [ ! -f "$exe" ] || fail "the uninstall left the program"
 [ -z "$(reg_value "$uninstall_key" DisplayName)" ] || fail "the uninstall left its entry"
+[ -z "$(reg_value "$run_key" TevunaReminders)" ] || fail "the uninstall left the logon entry"
 [ "$(sha256sum "$db" | cut -d' ' -f1)" = "$before" ] || fail "the uninstall removed or changed the notes"
 echo "PASS: installed, typed, applied, handed over, exported, imported, upgraded and uninstalled under Wine"
