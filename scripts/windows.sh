@@ -95,28 +95,27 @@ build_toolchain() {
       cp sqlite3.h sqlite3ext.h "$prefix/include/")
     mark_done sqlite
   fi
+  # Qt's modules, each configured against Debian's own Qt 6.4.2 as the host tools.
+  local qt=(-DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF)
   if ! done_stamp qtbase; then
     say "qtbase 6.4.2 (Debian's qt6-base source; about 25 minutes)"
     unpack "$(archive qt6-base_6.4.2+dfsg.orig.tar.xz)" qtbase
     # Debian's source drops wintab (tablets) and its bundled SQLite; the calendar needs neither.
-    cross_cmake "$cache/build/qtbase" "$cache/build/qtbase/out" \
-      -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-      -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DFEATURE_tabletevent=OFF -DFEATURE_sql=OFF \
-      -DINPUT_openssl=no
+    cross_cmake "$cache/build/qtbase" "$cache/build/qtbase/out" "${qt[@]}" \
+      -DFEATURE_tabletevent=OFF -DFEATURE_sql=OFF -DINPUT_openssl=no
     mark_done qtbase
   fi
   if ! done_stamp qtsvg; then
     say "qtsvg 6.4.2"
     unpack "$(archive qt6-svg_6.4.2.orig.tar.xz qtsvg-6.4.2.tar.xz)" qtsvg
-    cross_cmake "$cache/build/qtsvg" "$cache/build/qtsvg/out" -DQT_HOST_PATH=/usr \
-      -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
+    cross_cmake "$cache/build/qtsvg" "$cache/build/qtsvg/out" "${qt[@]}"
     mark_done qtsvg
   fi
   if ! done_stamp qtimageformats; then
     say "qtimageformats 6.4.2 (WebP)"
     unpack "$(archive qt6-imageformats_6.4.2.orig.tar.xz)" qtimageformats
-    cross_cmake "$cache/build/qtimageformats" "$cache/build/qtimageformats/out" -DQT_HOST_PATH=/usr \
-      -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
+    cross_cmake "$cache/build/qtimageformats" "$cache/build/qtimageformats/out" "${qt[@]}"
     mark_done qtimageformats
   fi
   if ! done_stamp libical; then
@@ -132,9 +131,8 @@ build_toolchain() {
   if ! done_stamp qtkeychain; then
     say "QtKeychain 0.13.2 (Windows Credential Manager)"
     unpack "$(archive qtkeychain_0.13.2.orig.tar.gz qtkeychain-0.13.2.tar.gz)" qtkeychain
-    cross_cmake "$cache/build/qtkeychain" "$cache/build/qtkeychain/out" -DBUILD_WITH_QT6=ON \
-      -DBUILD_TRANSLATIONS=OFF -DBUILD_TEST_APPLICATION=OFF -DQT_HOST_PATH=/usr \
-      -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
+    cross_cmake "$cache/build/qtkeychain" "$cache/build/qtkeychain/out" "${qt[@]}" \
+      -DBUILD_WITH_QT6=ON -DBUILD_TRANSLATIONS=OFF -DBUILD_TEST_APPLICATION=OFF
     mark_done qtkeychain
   fi
   mark_done toolchain

@@ -95,6 +95,24 @@ click_at() {
   xdotool click 1
   sleep 0.5
 }
+# The id of a visible window whose name matches, waiting up to the seconds given; empty if none.
+visible_window() {
+  local w=
+  for _ in $(seq $(($2 * 10))); do
+    w=$(xdotool search --all --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
+    [ -n "$w" ] && break
+    sleep 0.1
+  done
+  echo "$w"
+}
+# True once no visible window's name matches, within five seconds.
+window_closed() {
+  for _ in $(seq 50); do
+    xdotool search --all --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
 focused() {
   for _ in $(seq 100); do
     [ "$(xdotool getwindowfocus 2>/dev/null)" = "$main" ] && return 0
@@ -134,26 +152,17 @@ grep -aqi "\\\\'c4\\\\'e3\\\\'ba\\\\'c3" "$work/memo.rtf" ||
 start_program
 # 添加到桌面, then yes on the confirmation.
 click_at 696 59
-ask=
-for _ in $(seq 300); do
-  ask=$(xdotool search --all --onlyvisible --name '更换桌面壁纸' 2>/dev/null | head -n1 || true)
-  [ -n "$ask" ] && break
-  sleep 0.1
-done
+ask=$(visible_window 更换桌面壁纸 30)
 [ -n "$ask" ] || fail "the confirmation did not open"
 SHOTS=$shots_root screenshot wine-confirmation "$ask"
 # 确定, by a click on it (the confirmation is 343 by 155, the button below its middle).
+closed=
 for _ in 1 2 3; do
   xdotool mousemove --window "$ask" --sync 205 130
   xdotool click 1
-  for _ in $(seq 50); do
-    xdotool search --all --onlyvisible --name '更换桌面壁纸' >/dev/null 2>&1 || break
-    sleep 0.1
-  done
-  xdotool search --all --onlyvisible --name '更换桌面壁纸' >/dev/null 2>&1 || break
+  window_closed 更换桌面壁纸 && closed=yes && break
 done
-! xdotool search --all --onlyvisible --name '更换桌面壁纸' >/dev/null 2>&1 ||
-  fail "the confirmation stayed open"
+[ -n "$closed" ] || fail "the confirmation stayed open"
 for _ in $(seq 300); do
   [ -n "$(reg_value 'HKCU\Control Panel\Desktop' Wallpaper)" ] && break
   sleep 0.1
@@ -184,22 +193,12 @@ kill -0 "$program_pid" 2>/dev/null || fail "the first window ended on the second
   fail "a second window opened"
 # The picture window, looked at in its screenshot, and closed again.
 click_at 158 390
-pictures=
-for _ in $(seq 200); do
-  pictures=$(xdotool search --all --onlyvisible --name '背景图片选择' 2>/dev/null | head -n1 || true)
-  [ -n "$pictures" ] && break
-  sleep 0.1
-done
+pictures=$(visible_window 背景图片选择 20)
 [ -n "$pictures" ] || fail "the picture window did not open"
 SHOTS=$shots_root screenshot wine-pictures "$pictures"
 xdotool windowactivate --sync "$pictures" 2>/dev/null || true
 xdotool key Escape
-for _ in $(seq 100); do
-  xdotool search --all --onlyvisible --name '背景图片选择' >/dev/null 2>&1 || break
-  sleep 0.1
-done
-! xdotool search --all --onlyvisible --name '背景图片选择' >/dev/null 2>&1 ||
-  fail "the picture window stayed open"
+window_closed 背景图片选择 || fail "the picture window stayed open"
 xdotool mousemove --window "$main" --sync 718 11
 sleep 0.5
 xdotool click 1
@@ -256,12 +255,7 @@ tray=$(xdotool search --all --onlyvisible --name '^Wine System Tray$' 2>/dev/nul
 # a click on the icon does the same, as on Windows.
 xdotool mousemove --window "$tray" --sync 8 10
 xdotool click 1
-main=
-for _ in $(seq 600); do
-  main=$(xdotool search --all --onlyvisible --name '^Tevuna桌面日历' 2>/dev/null | head -n1 || true)
-  [ -n "$main" ] && break
-  sleep 0.1
-done
+main=$(visible_window '^Tevuna桌面日历' 60)
 [ -n "$main" ] || fail "a click on the icon opened no window: $(cat "$work/program.log")"
 program_pid=$(pgrep -f 'tevuna\.exe --day' | head -n1)
 for _ in $(seq 300); do kill -0 "$remind_pid" 2>/dev/null || break; sleep 0.1; done
