@@ -205,7 +205,8 @@ xdotool click 1
 wait_program_end
 
 # ------------------------------------------------------------------------------ tasks
-out=$( (cd "$dir" && timeout 120 wine "$exe" --apply) 2>&1 | tr -d '\r') ||
+# As the Run key starts it at logon: from another folder, with no window.
+out=$( (cd "$work" && timeout 120 wine "$exe" --apply) 2>&1 | tr -d '\r') ||
   fail "--apply without a window failed: $out"
 printf '%s\n' "$out" | grep -q '设为桌面壁纸' || fail "--apply said: $out"
 export_dir="$work/exported"
