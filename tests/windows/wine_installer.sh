@@ -6,9 +6,9 @@
 # typed by real key presses and pasted Chinese, kept as GBK RTF in Data/UserData.db; the card
 # applied by a click and the confirmation, read back from the registry and from
 # SystemParametersInfo; a second start handing over to the first; --apply, --export and
-# --import without a window; an upgrade over the install and an uninstall that both keep the
-# notes; a reminder from the notification area. Two monitors, as Wine shows them to programs.
-# Skips (77) without Wine.
+# --import without a window; a reminder from the notification area, the window it opens, and a
+# search there; an upgrade over the install and an uninstall that both keep the notes. Two
+# monitors, as Wine shows them to programs. Skips (77) without Wine.
 set -euo pipefail
 command -v wine >/dev/null && command -v x86_64-w64-mingw32-gcc >/dev/null || exit 77
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -266,12 +266,29 @@ xdotool windowmove --sync "$main" 0 0 2>/dev/null || true
 click_at 520 400
 focused || fail "the window opened by the reminder did not get the focus"
 xdotool type --delay 60 "birthday"
+# Search (Ctrl+F): the memo imported above, found and opened by a click on its row.
+xdotool key ctrl+f
+search=$(visible_window 查找记事 20)
+[ -n "$search" ] || fail "Ctrl+F opened no search window"
+sleep 1
+xdotool type --delay 60 "imported"
+sleep 1
+SHOTS=$shots_root screenshot wine-search "$search"
+# The caption Wine draws, the field, the count line, then the list: its first row.
+xdotool mousemove --window "$search" --sync 120 96
+xdotool click 1
+sleep 1
+click_at 520 400
+xdotool key End
+xdotool type --delay 60 " searched"
 xdotool mousemove --window "$main" --sync 718 11
 sleep 0.5
 xdotool click 1
 for _ in $(seq 300); do pgrep -f 'tevuna\.exe' | grep -qx "$program_pid" || break; sleep 0.1; done
 sqlite3 "$db" "select data from UserCon where conIndex='$day_key'" | grep -aq birthday ||
   fail "the window opened by the reminder was not on $day"
+sqlite3 "$db" "select data from UserCon where conIndex='$(date -d tomorrow +%Y%m%d)'" |
+  grep -aq searched || fail "the search did not open the imported memo's day"
 # The first reminder turned on the reminders at logon: the Run key starts this program.
 run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
 [ "$(reg_value "$run_key" TevunaReminders)" = "\"$(winpath "$exe")\" --remind" ] ||
@@ -287,4 +304,4 @@ wine "$dir/uninstall.exe" /S "_?=$(winpath "$dir")" >>"$work/wine.log" 2>&1 || t
 [ -z "$(reg_value "$uninstall_key" DisplayName)" ] || fail "the uninstall left its entry"
 [ -z "$(reg_value "$run_key" TevunaReminders)" ] || fail "the uninstall left the logon entry"
 [ "$(sha256sum "$db" | cut -d' ' -f1)" = "$before" ] || fail "the uninstall removed or changed the notes"
-echo "PASS: installed, typed, applied, handed over, exported, imported, upgraded and uninstalled under Wine"
+echo "PASS: installed, typed, applied, handed over, exported, imported, reminded, searched, upgraded and uninstalled under Wine"
