@@ -46,6 +46,8 @@ if [ "${1:-}" = --tests ]; then
     peony ukui-settings-daemon pcmanfm-qt pcmanfm
     # typing Chinese through a real input method
     fcitx5 fcitx5-chinese-addons fcitx5-frontend-qt6
+    # what a screen reader reads: the accessibility bus, its Python client, and a screen reader
+    at-spi2-core python3-pyatspi orca
   )
 fi
 # The Windows program: mingw-w64 with POSIX threads (Qt needs them), Debian's source packages,

@@ -50,6 +50,7 @@ TChnCalendar::TChnCalendar(QWidget *parent) : QWidget(parent)
     resize(kCreatedSize);
     setFocusPolicy(Qt::StrongFocus);
 
+    installDayGridAccessibility();
     createTitle();
     // Created after the title, so it lies over the title labels when it covers the whole
     // control.
@@ -242,6 +243,24 @@ QString TChnCalendar::gridToolTip(QPoint cell) const
                 (note.isEmpty() ? QString() : QStringLiteral("\n")) + extra.join(QLatin1Char('\n'));
     }
     return note;
+}
+
+QString TChnCalendar::spokenCell(QPoint cell) const
+{
+    if (cell.x() < 1 || cell.x() > 7 || cell.y() < 1)
+        return {};
+    return m_model.spokenCell(ChnCalendarPickerModel::cellIndex(cell.x(), cell.y()));
+}
+
+QString TChnCalendar::spokenGrid() const
+{
+    const QDate first = m_model.firstShownDay();
+    if (!first.isValid())
+        return QStringLiteral("日历");
+    const CalendarDate shown = toCalendarDate(first);
+    const QString year =
+        shown.year < 0 ? QStringLiteral("公元前%1").arg(-shown.year) : QString::number(shown.year);
+    return QStringLiteral("%1年%2月 日历").arg(year).arg(shown.month);
 }
 
 void TChnCalendar::drawGridCell(QPainter &p, const CellToDraw &cell)
@@ -525,6 +544,7 @@ void TChnCalendar::repaintBackground()
 void TChnCalendar::redrawGrid()
 {
     m_grid->update();
+    m_grid->announce();
 }
 
 const QImage &TChnCalendar::backgroundLayer() const

@@ -47,6 +47,10 @@ public:
     virtual const QImage &gridBackground() const = 0;
     // Draws a cell with the painter's origin at its top-left corner.
     virtual void drawGridCell(QPainter &p, const CellToDraw &cell) = 0;
+    // What a screen reader says for the cell; empty for a cell without a day or a text.
+    virtual QString spokenCell(QPoint cell) const = 0;
+    // What it says for the grid as a whole: the month shown.
+    virtual QString spokenGrid() const = 0;
 
 protected:
     ~DayGridHost() = default;
@@ -226,6 +230,9 @@ public:
     // What the drawing properties are set to.
     const CalendarLook &look() const { return m_look; }
     TChnDayGrid *dayGrid() const { return m_grid; }
+    // What Tab reaches in the control, in reading order: the month and its steppers, the year
+    // and its steppers, 今天, the day grid.
+    QList<QWidget *> tabStops() const;
     // The pre-rendered background layer that painting copies; rendered when first needed
     // after a change, so a run of changes (as while the window is being built) renders once.
     const QImage &backgroundLayer() const;
@@ -302,6 +309,8 @@ private:
     QString gridToolTip(QPoint cell) const override;
     const QImage &gridBackground() const override { return backgroundLayer(); }
     void drawGridCell(QPainter &p, const CellToDraw &cell) override;
+    QString spokenCell(QPoint cell) const override;
+    QString spokenGrid() const override;
 
     ChnCalendarPickerModel m_model;
     CalendarLook m_look;

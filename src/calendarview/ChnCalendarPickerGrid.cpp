@@ -300,6 +300,10 @@ void TChnDayGrid::focusInEvent(QFocusEvent *event)
 {
     updateCell(m_current);
     QWidget::focusInEvent(event);
+    // The focus event of the grid itself follows this one: the day's comes after it, so a
+    // screen reader ends on the day.
+    QMetaObject::invokeMethod(
+        this, [this] { announceFocus(); }, Qt::QueuedConnection);
 }
 
 void TChnDayGrid::focusOutEvent(QFocusEvent *event)

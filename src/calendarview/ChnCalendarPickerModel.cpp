@@ -1,5 +1,6 @@
 #include "calendarview/ChnCalendarPickerModel.h"
 
+#include "base/DateText.h"
 #include "base/Log.h"
 
 #include "calendar/CnCalendar.h"
@@ -225,6 +226,10 @@ void ChnCalendarPickerModel::buildMonth()
             c.CnText = text(m_cal.CnHolidayText);
             c.CnColor = m_colors.CnHolDay;
         }
+        for (const std::string *mark :
+             {&m_cal.SolarTermText, &m_cal.CnHolidayText, &m_cal.HolidayText})
+            if (!mark->empty())
+                c.Marks << text(*mark);
         if (date == chosen) {
             constellation = text(m_cal.ConstellationText);
             chosenCell = i;
@@ -313,6 +318,41 @@ QString ChnCalendarPickerModel::dayNote(int i) const
     if (i == todayCell())
         lines << QStringLiteral("今天");
     return lines.join(QLatin1Char('\n'));
+}
+
+QString ChnCalendarPickerModel::spokenCell(int i) const
+{
+    if (i < 1 || i > kCellCount)
+        return {};
+    const TDayCell &c = cell(i);
+    if (i > kLastDayCell || !c.HasDate)
+        return i > kLastDayCell ? c.DayText : QString();
+    const CalendarDate labels = toCalendarDate(c.Date);
+    const QString year = labels.year < 0 ? QStringLiteral("公元前%1年").arg(-labels.year)
+                                         : QStringLiteral("%1年").arg(labels.year);
+    QStringList parts{year + QStringLiteral("%1月%2日 星期%3")
+                                 .arg(labels.month)
+                                 .arg(labels.day)
+                                 .arg(weekdayChar(c.Date))};
+    if (!c.CnDay.isEmpty()) {
+        // A leap month is drawn "闰四" for room; said whole, it is 闰四月.
+        const bool shortLeap =
+            c.CnMonth.startsWith(QStringLiteral("闰")) && !c.CnMonth.endsWith(QStringLiteral("月"));
+        parts << QStringLiteral("农历") + c.CnMonth +
+                     (shortLeap ? QStringLiteral("月") : QString()) + c.CnDay;
+    }
+    parts << c.Marks;
+    if (c.Rest != calendar::RestKind::None) {
+        if (!c.RestName.isEmpty() && !c.Marks.contains(c.RestName))
+            parts << c.RestName;
+        parts << (c.Rest == calendar::RestKind::Rest ? QStringLiteral("休") : QStringLiteral("班"));
+    }
+    if (c.HasMemo)
+        parts << QStringLiteral("有记事");
+    parts << c.YearlyDays << c.OtherEvents;
+    if (i == todayCell())
+        parts << QStringLiteral("今天");
+    return parts.join(QStringLiteral("，"));
 }
 
 QDate ChnCalendarPickerModel::lastShownDay() const

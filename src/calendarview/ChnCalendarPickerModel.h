@@ -44,6 +44,9 @@ struct TDayCell {
     bool HasMemo = false;
     QStringList YearlyDays;
     QStringList OtherEvents;
+    // What the day is besides its lunar date, all of it (the cell shows one): its solar
+    // term, then its lunar and Gregorian festivals.
+    QStringList Marks;
 };
 
 // The colours the month is built with; a change rebuilds the month.
@@ -137,6 +140,10 @@ public:
     // What a day cell's marks mean, for a tooltip: the yearly days, "春节 放假（休）", "有记事",
     // "今天"; one a line, empty for a cell without marks or without a day.
     QString dayNote(int i) const;
+    // A cell as a person would say it, for a screen reader: "2026年12月14日 星期一，农历冬月
+    // 初六，休" with the solar term, the festivals, 休 or 班, "有记事", the yearly days and the
+    // other calendar's events, "今天"; an information cell's text; empty for an empty cell.
+    QString spokenCell(int i) const;
     // The first and the last day of the shown month; invalid before the first date change.
     QDate firstShownDay() const { return m_firstShownDay; }
     QDate lastShownDay() const;

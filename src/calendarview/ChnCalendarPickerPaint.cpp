@@ -1,5 +1,7 @@
 #include "calendarview/ChnCalendarPickerPaint.h"
 
+#include "base/ActAsButton.h"
+
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
@@ -428,6 +430,14 @@ void drawDayCell(QPainter &p, const CalendarLook &look, const ChnCalendarPickerM
             }
         }
         drawDayMarks(p, look, cell, at.size, today);
+        if (at.focused) {
+            // The keyboard's place: a dotted frame inside the selection, seen at every scale.
+            QPen pen(QColor(QRgb(kFocusFrameRgb)), 1, Qt::DotLine);
+            pen.setCosmetic(false);
+            p.setPen(pen);
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(QRectF(2.5, 2.5, w - 5, h - 5));
+        }
         return;
     }
 

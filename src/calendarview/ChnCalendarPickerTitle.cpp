@@ -2,6 +2,8 @@
 // month and year menus with what they and the steppers do.
 #include "calendarview/ChnCalendarPicker_p.h"
 
+#include "base/ActAsButton.h"
+
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QLocale>
@@ -66,10 +68,28 @@ TUpDown::TUpDown(int minimum, int maximum, QWidget *parent)
     m_down->setGeometry(0, half, kUpDownSize.width(), kUpDownSize.height() - half);
     for (QToolButton *b : {m_up, m_down}) {
         b->setAutoRepeat(true);
-        b->setFocusPolicy(Qt::NoFocus);
+        // Tab reaches the arrows; a click leaves the focus where it was.
+        b->setFocusPolicy(Qt::TabFocus);
     }
     connect(m_up, &QToolButton::clicked, this, [this] { stepBy(1); });
     connect(m_down, &QToolButton::clicked, this, [this] { stepBy(-1); });
+}
+
+void TUpDown::setNames(const QString &whole, const QString &up, const QString &down)
+{
+    setAccessibleName(whole);
+    m_up->setAccessibleName(up);
+    m_down->setAccessibleName(down);
+}
+
+QList<QWidget *> TUpDown::tabStops() const
+{
+    return {m_down, m_up};
+}
+
+bool TUpDown::arrowHasFocus() const
+{
+    return m_up->hasFocus() || m_down->hasFocus();
 }
 
 void TUpDown::setValue(int value)
@@ -140,6 +160,31 @@ void TChnCalendar::createTitle()
     m_udYear->setVisible(m_showTitle);
     connect(m_udMonth, &TUpDown::OnClick, this, &TChnCalendar::monthStepClicked);
     connect(m_udYear, &TUpDown::OnClick, this, &TChnCalendar::yearStepClicked);
+
+    // For the keyboard and a screen reader: the month and the year open their menus under
+    // them, 今天 goes to today; the arrows say which way they step.
+    const auto menuUnder = [this](QLabel *label, QMenu *&menu) {
+        return [this, label, &menu] {
+            buildMenus();
+            menu->popup(label->mapToGlobal(QPoint(0, label->height())));
+        };
+    };
+    actAsButton(m_lblMonth, QStringLiteral("月份"), menuUnder(m_lblMonth, m_menuMonth));
+    actAsButton(m_lblYear, QStringLiteral("年份"), menuUnder(m_lblYear, m_menuYear));
+    actAsButton(m_lblToday, QStringLiteral("今天"), [this] {
+        m_grid->setFocus(Qt::OtherFocusReason);
+        goToday();
+    });
+    m_udMonth->setNames(QStringLiteral("月份"), QStringLiteral("下一个月"),
+                        QStringLiteral("上一个月"));
+    m_udYear->setNames(QStringLiteral("年份"), QStringLiteral("下一年"), QStringLiteral("上一年"));
+}
+
+QList<QWidget *> TChnCalendar::tabStops() const
+{
+    QList<QWidget *> stops{m_lblMonth};
+    stops << m_udMonth->tabStops() << m_lblYear << m_udYear->tabStops() << m_lblToday << m_grid;
+    return stops;
 }
 
 void TChnCalendar::createMenus()
@@ -215,8 +260,10 @@ void TChnCalendar::updateTitleTexts()
 {
     m_lblYear->setText(m_model.yearText());
     m_lblYear->adjustSize();
+    m_lblYear->setAccessibleName(QStringLiteral("%1年，选择年份").arg(m_model.yearText()));
     m_lblMonth->setText(m_model.monthText());
     m_lblMonth->adjustSize();
+    m_lblMonth->setAccessibleName(QStringLiteral("%1月，选择月份").arg(m_model.monthText()));
     m_lblMonth->move(m_monthRight - m_lblMonth->width(), 3);
     // The line is for reading only; where the control is too narrow it ends in an ellipsis
     // rather than in half a glyph.
@@ -231,6 +278,7 @@ void TChnCalendar::updateTitleTexts()
             line = longer;
     }
     m_lblSelected->setText(fm.elidedText(line, Qt::ElideRight, room));
+    m_lblSelected->setAccessibleName(line);
     m_lblSelected->adjustSize();
     // Below the grid: at 236 up to the main window's height of 255, lower in a taller
     // control, whose grid would otherwise cover the line.
@@ -251,13 +299,16 @@ void TChnCalendar::updateTitleTexts()
 
 void TChnCalendar::monthStepClicked()
 {
-    m_grid->setFocus(Qt::OtherFocusReason);
+    // An arrow pressed by the keyboard keeps the focus, for the next step.
+    if (!m_udMonth->arrowHasFocus())
+        m_grid->setFocus(Qt::OtherFocusReason);
     runMonthStep();
 }
 
 void TChnCalendar::yearStepClicked()
 {
-    m_grid->setFocus(Qt::OtherFocusReason);
+    if (!m_udYear->arrowHasFocus())
+        m_grid->setFocus(Qt::OtherFocusReason);
     runYearStep();
 }
 

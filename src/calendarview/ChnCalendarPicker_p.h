@@ -25,6 +25,11 @@ public:
     void setValue(int value); // clamped to the range; raises nothing
     // What a click on the up or the down arrow does.
     void stepBy(int delta);
+    // The names a screen reader gives the control and its arrows.
+    void setNames(const QString &whole, const QString &up, const QString &down);
+    // The arrows in the order Tab reaches them: the step back first.
+    QList<QWidget *> tabStops() const;
+    bool arrowHasFocus() const;
 
 signals:
     void OnClick();
@@ -66,6 +71,25 @@ public:
     // pointer.
     void cancelSelecting() { m_selecting = false; }
 
+    // For assistive technology the day cells are the 42 children of a table, row by row
+    // (child 0 is column 1 of row 1); these are its ways in.
+    static constexpr int kSpokenCells = 42;
+    static QPoint cellOfChild(int child) { return {child % 7 + 1, child / 7 + 1}; }
+    static int childOfCell(QPoint cell)
+    {
+        return cell.x() >= 1 && cell.x() <= 7 && cell.y() >= 1 ? (cell.y() - 1) * 7 + cell.x() - 1
+                                                               : -1;
+    }
+    QString spokenCell(QPoint cell) const { return m_host.spokenCell(cell); }
+    QString spokenGrid() const { return m_host.spokenGrid(); }
+    // A screen reader's press on a cell: the day is chosen as by the keyboard.
+    void pressCell(QPoint cell);
+    // A screen reader's request for a cell's menu: the day is chosen and its menu shown.
+    void cellMenu(QPoint cell);
+    // Tells assistive technology what changed since it was last told: the names of cells,
+    // and which cell is current (selected, and focused while the grid has the focus).
+    void announce();
+
 protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -88,7 +112,12 @@ private:
     void trackOutside();
     void updateCell(QPoint cell);
 
+    // The focus event of the current cell, after the grid's own.
+    void announceFocus();
+
     DayGridHost &m_host;
+    std::array<QString, kSpokenCells> m_spoken; // the names assistive technology was told
+    QPoint m_announced{-1, -1};                 // the current cell it was told of
     std::array<int, 9> m_columnWidths{};
     std::array<int, 7> m_rowHeights{};
     QPoint m_current{0, 0};
@@ -97,5 +126,8 @@ private:
     bool m_selecting = false; // the left button went down on the grid and is held
     QTimer *m_trackTimer;
 };
+
+// Makes assistive technology see the day grid as a table of day cells (once per program).
+void installDayGridAccessibility();
 
 } // namespace tevuna

@@ -1,5 +1,6 @@
 #include "window/AlmanacPanel.h"
 
+#include "base/ActAsButton.h"
 #include "base/AlmanacText.h"
 
 #include <QEvent>
@@ -79,7 +80,8 @@ AlmanacPanel::AlmanacPanel(Mode mode, QWidget *parent) : QWidget(parent), m_mode
     m_toggle->setObjectName(QStringLiteral("almanacToggle"));
     m_toggle->setText(QStringLiteral("<a href=\"toggle\" style=\"color:#2F5A92\">%1</a>")
                           .arg(full ? QStringLiteral("收起") : QStringLiteral("详细")));
-    m_toggle->setAccessibleName(full ? QStringLiteral("收起") : QStringLiteral("详细"));
+    actAsButton(m_toggle, full ? QStringLiteral("收起黄历") : QStringLiteral("详细黄历"),
+                [this] { emit toggled(); });
     m_toggle->setCursor(Qt::PointingHandCursor);
     connect(m_toggle, &QLabel::linkActivated, this, &AlmanacPanel::toggled);
     const int listLines = full ? 3 : 1;
@@ -138,6 +140,11 @@ void AlmanacPanel::setDay(const QDate &day)
     for (Line *line : {&m_yi, &m_ji})
         line->badge->setVisible(t.valid());
     fitTexts();
+}
+
+QList<QWidget *> AlmanacPanel::tabStops() const
+{
+    return {m_toggle};
 }
 
 QStringList AlmanacPanel::texts() const

@@ -25,6 +25,8 @@ public:
     QDate day() const { return m_day; }
     // The whole texts shown, line by line (for the window's tests and its accessible names).
     QStringList texts() const;
+    // What Tab reaches in the panel: its 详细 or 收起.
+    QList<QWidget *> tabStops() const;
 
 signals:
     // 详细 in the brief panel, 收起 in the full one.

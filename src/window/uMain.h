@@ -364,6 +364,10 @@ private:
     void buildMemoTools();
     void buildTimers();
     void buildYearlyDays();
+    // Names, buttons and the tab order for the keyboard and a screen reader (uMainAccess.cpp).
+    void buildAccess();
+    // The memo box is named for its day.
+    void nameMemoBox();
     // The options menu's groups: the notes beyond the window, the rest days, and what runs
     // beside the window.
     void addNotesEntries(QMenu *menu);

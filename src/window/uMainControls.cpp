@@ -135,6 +135,7 @@ void TMainFrm::buildControls()
     buildTimers();
     buildYearlyDays();
     buildOtherEvents();
+    buildAccess();
     layoutControls();
 }
 
@@ -293,8 +294,6 @@ void TMainFrm::buildMemoTools()
     for (auto [button, px] : {std::pair{btnGou, 14}, std::pair{btnX, 12}}) {
         button->setFont(pixelFont(QStringLiteral("Arial Black"), px, true));
         button->setFlat(true);
-        // The buttons act on the memo box: they must not take its focus away.
-        button->setFocusPolicy(Qt::NoFocus);
     }
     connect(btnGou, &QPushButton::clicked, this, &TMainFrm::btnGouClick);
     connect(btnX, &QPushButton::clicked, this, &TMainFrm::btnXClick);

@@ -24,6 +24,7 @@ void TMainFrm::LoadMemo()
 {
     MemoSession::Loaded loaded = m_memo.load(dateKey(ChnCalendar1->DateTime().date()));
     showMemoDocument(std::move(loaded.document));
+    nameMemoBox();
     if (!loaded.ok)
         Reporter::current().message(QStringLiteral("加载记事内容失败！"));
 }

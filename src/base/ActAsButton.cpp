@@ -1,0 +1,180 @@
+#include "base/ActAsButton.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QEvent>
+#include <QHash>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QWidget>
+
+namespace tevuna {
+
+namespace {
+
+// The frame of a focused button: a child of the button's parent, over the button, letting
+// the mouse through to it.
+class FocusFrame : public QWidget
+{
+public:
+    explicit FocusFrame(QWidget *parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+
+    void follow(const QWidget *button)
+    {
+        constexpr int kOut = 2;
+        setGeometry(button->geometry().adjusted(-kOut, -kOut, kOut, kOut));
+        raise();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setPen(QPen(QColor(QRgb(kFocusFrameRgb)), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+};
+
+struct Pressable {
+    std::function<void()> press;
+    QPointer<FocusFrame> frame;
+};
+
+QHash<const QObject *, Pressable> &pressables()
+{
+    static QHash<const QObject *, Pressable> all;
+    return all;
+}
+
+void press(const QObject *widget)
+{
+    const auto it = pressables().constFind(widget);
+    if (it != pressables().constEnd() && it->press)
+        it->press();
+}
+
+class PressableAccessible : public QAccessibleWidget
+{
+public:
+    explicit PressableAccessible(QWidget *widget) : QAccessibleWidget(widget, QAccessible::Button)
+    {}
+
+    QStringList actionNames() const override
+    {
+        return QStringList{pressAction()} << QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString &name) override
+    {
+        if (name != pressAction())
+            QAccessibleWidget::doAction(name);
+        else if (widget()->isEnabled())
+            press(widget());
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        // A picture has no text: the name given is all a listener hears.
+        if (t == QAccessible::Name)
+            return widget()->accessibleName();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface *pressableFactory(const QString &, QObject *object)
+{
+    if (object && object->isWidgetType() && pressables().contains(object))
+        return new PressableAccessible(static_cast<QWidget *>(object));
+    return nullptr;
+}
+
+// Space and Enter press a focused button; its frame follows the focus and the button.
+class ButtonKeys : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *widget = static_cast<QWidget *>(watched);
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+            if (plain && (key->key() == Qt::Key_Space || key->key() == Qt::Key_Return ||
+                          key->key() == Qt::Key_Enter)) {
+                if (!key->isAutoRepeat())
+                    press(widget);
+                return true;
+            }
+            break;
+        }
+        case QEvent::FocusIn:
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (widget->hasFocus())
+                showFrame(widget);
+            break;
+        case QEvent::FocusOut:
+        case QEvent::Hide:
+            if (FocusFrame *frame = pressables().value(widget).frame)
+                frame->hide();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    static void showFrame(QWidget *widget)
+    {
+        QWidget *parent = widget->parentWidget();
+        if (!parent)
+            return;
+        QPointer<FocusFrame> &frame = pressables()[widget].frame;
+        if (!frame)
+            frame = new FocusFrame(parent);
+        frame->follow(widget);
+        frame->show();
+    }
+};
+
+} // namespace
+
+void actAsButton(QWidget *widget, const QString &name, std::function<void()> pressed)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(pressableFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    static auto *keys = new ButtonKeys; // lives as long as the program
+
+    pressables().insert(widget, Pressable{std::move(pressed), {}});
+    QObject::connect(widget, &QObject::destroyed, [widget] {
+        if (FocusFrame *frame = pressables().value(widget).frame)
+            frame->deleteLater();
+        pressables().remove(widget);
+    });
+    // A label that has shown a text is known to the accessibility layer as a label already:
+    // it is forgotten, so that it is asked again and becomes a button.
+    if (QAccessibleInterface *known = QAccessible::queryAccessibleInterface(widget);
+        known && !dynamic_cast<PressableAccessible *>(known))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(known));
+    widget->setAccessibleName(name);
+    widget->setFocusPolicy(Qt::TabFocus);
+    widget->installEventFilter(keys);
+}
+
+bool actsAsButton(const QWidget *widget)
+{
+    return pressables().contains(widget);
+}
+
+} // namespace tevuna
