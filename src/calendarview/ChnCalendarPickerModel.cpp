@@ -17,8 +17,9 @@ namespace tevuna {
 namespace {
 
 // Weekend day numbers are red whatever the colour properties hold; so is the lunar month
-// name on the first day of a lunar month.
-constexpr QRgb kRed = fromTColor(0x0000FF);
+// name on the first day of a lunar month. A red just dark enough to read at 4.5:1 on the
+// large month number behind the cells.
+constexpr QRgb kRed = fromTColor(0x0000D5);
 // Chosen dates before this year name the reign era instead of the Gregorian date.
 constexpr int kFirstYearWithoutEra = 1949;
 

@@ -49,13 +49,15 @@ struct TDayCell {
     QStringList Marks;
 };
 
-// The colours the month is built with; a change rebuilds the month.
+// The colours the month is built with; a change rebuilds the month. Each reads at 4.5:1 or
+// better on the white cells, on the large year and month behind them and on the selection:
+// green, orange and light blue darkened only that far.
 struct MonthColors {
-    QColor CnDate = QColor(fromTColor(0x008000));
+    QColor CnDate = QColor(fromTColor(0x007A00));
     QColor Date = QColor(fromTColor(0x4F4F4F));
-    QColor Holiday = QColor(fromTColor(0x0080FF));
-    QColor LunarHolDay = QColor(fromTColor(0xFF5353));
-    QColor CnHolDay = QColor(fromTColor(0x0080FF));
+    QColor Holiday = QColor(fromTColor(0x0052A4));
+    QColor LunarHolDay = QColor(fromTColor(0xFF4D4D));
+    QColor CnHolDay = QColor(fromTColor(0x0052A4));
 };
 
 // The calendar the control labels days in, the one the engine reads dates in: Julian before

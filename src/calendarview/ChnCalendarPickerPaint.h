@@ -25,18 +25,21 @@ QFont simSun(int pointSize);
 QFont arialBlack(const QFont &base, int pointSize);
 
 // What the control's drawing properties set. The weekday header and the large year and month
-// are drawn in the control's own font, which is passed beside the look.
+// are drawn in the control's own font, which is passed beside the look. Every text colour
+// reads at 4.5:1 or better on what it is drawn on: the weekend red and the week numbers'
+// grey are darkened that far, and the selection's green is lightened, in the same hue, until
+// every day text reads on it too.
 struct CalendarLook {
     QFont fontDate;
     QFont fontCnDate = simSun(9);
     QFont fontSmall = simSun(9); // week numbers and information cells
     QColor colorTitleWeekLine = QColor(fromTColor(0xC5C5C5));
-    QColor colorTitleWeekEnd = QColor(fromTColor(0x0000FF));
+    QColor colorTitleWeekEnd = QColor(fromTColor(0x0000D5));
     QColor colorTitleWeek = QColor(fromTColor(0x4F4F4F));
-    QColor colorSelectedStart = QColor(fromTColor(0x53AE00));
-    QColor colorSelectedEnd = QColor(fromTColor(0x65D500));
+    QColor colorSelectedStart = QColor(fromTColor(0xCCFF9E));
+    QColor colorSelectedEnd = QColor(fromTColor(0xE0FFC5));
     QColor colorSelectedFrame = QColor(fromTColor(0x469300));
-    QColor colorWeekNum = QColor(fromTColor(0x808080));
+    QColor colorWeekNum = QColor(fromTColor(0x696969));
     QColor colorShowFrame = QColor(fromTColor(0x808080));
     QColor colorBackYear = QColor(fromTColor(0xDDE8FF));
     QColor colorBackMonth = QColor(fromTColor(0xEBEBEB));
@@ -54,8 +57,8 @@ struct CalendarLook {
     int alphaBlend = 50;      // a byte: 0..255
     // Beyond the day texts: the 休 and 班 badges, the corner mark of a day with a memo, the
     // heart of a yearly day, the leaf of a day with another calendar's events, and today's
-    // cell while another day is chosen.
-    QColor colorRestBadge = QColor(0xE0, 0x3C, 0x31);
+    // cell while another day is chosen. The badges' white glyphs read at 4.5:1 on their fill.
+    QColor colorRestBadge = QColor(0xDE, 0x30, 0x25);
     QColor colorWorkBadge = QColor(0x5B, 0x6B, 0x86);
     QColor colorMemoMark = QColor(0xF2, 0x9B, 0x00);
     QColor colorYearlyMark = QColor(0xD0, 0x2E, 0x8A);

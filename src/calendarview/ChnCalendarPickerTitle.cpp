@@ -144,11 +144,12 @@ void TChnCalendar::createTitle()
     m_lblToday->setText(QStringLiteral("今天"));
     m_lblToday->adjustSize();
     m_lblToday->move(272, 18);
-    m_lblSelected = titleLabel(this, "lblSelected", simSun(9), QColor(fromTColor(0x808080)));
+    // Greys and browns dark enough to read at 4.5:1 on the white under them.
+    m_lblSelected = titleLabel(this, "lblSelected", simSun(9), QColor(fromTColor(0x757575)));
     m_lblSelected->move(kSelectedLineLeft, kSelectedLineTop);
     m_lblSelected->setAttribute(Qt::WA_TransparentForMouseEvents);
     // Quiet, yet apart from the date line's grey.
-    m_lblNote = titleLabel(this, "lblNote", simSun(9), QColor(160, 112, 48));
+    m_lblNote = titleLabel(this, "lblNote", simSun(9), QColor(0x9A, 0x6C, 0x2E));
     m_lblNote->hide();
 
     for (QLabel *l : {m_lblMonth, m_lblMonthSign, m_lblYear, m_lblYearSign, m_lblToday})

@@ -14,6 +14,9 @@
 namespace tevuna {
 namespace {
 
+// The red of weekend day numbers and of a lunar month's first day.
+const QColor kRed(0xD5, 0x00, 0x00);
+
 QDateTime at(int y, int m, int d, QTime time = QTime(0, 0))
 {
     return QDateTime(QDate(y, m, d), time);
@@ -133,8 +136,7 @@ TEST_P(MonthCells, HoldTheMonthsDaysAndOnlyThose)
         EXPECT_FALSE(cell.CnText.isEmpty()) << "cell " << i;
         // Sunday and Saturday columns are red whatever the colour properties say.
         const bool weekend = i % 7 == 1 || i % 7 == 0;
-        EXPECT_EQ(cell.DateColor, weekend ? QColor(Qt::red) : QColor(0x4F, 0x4F, 0x4F))
-            << "cell " << i;
+        EXPECT_EQ(cell.DateColor, weekend ? kRed : QColor(0x4F, 0x4F, 0x4F)) << "cell " << i;
         day = day + 1 == c.missingFrom ? c.missingTo + 1 : day + 1;
     }
     const int chosenDay = toCalendarDate(c.date).day;
@@ -255,16 +257,16 @@ TEST_P(LunarText, NamesTheDayInItsColour)
     EXPECT_EQ(cell.CnColor, c.color);
 }
 
-const QColor kGreen(0x00, 0x80, 0x00);
-const QColor kOrange(0xFF, 0x80, 0x00);
-const QColor kLightBlue(0x53, 0x53, 0xFF);
+const QColor kGreen(0x00, 0x7A, 0x00);
+const QColor kOrange(0xA4, 0x52, 0x00);
+const QColor kLightBlue(0x4D, 0x4D, 0xFF);
 
 INSTANTIATE_TEST_SUITE_P(
     Days, LunarText,
     ::testing::Values(
         LunarTextCase{"AnOrdinaryDayShowsTheLunarDay", QDate(2015, 2, 1), "十三", kGreen},
-        LunarTextCase{"ANewMoonShowsTheMonthInRed", QDate(2015, 3, 20), "二月", Qt::red},
-        LunarTextCase{"ALeapMonthStartsWithRun", QDate(2023, 3, 22), "闰二", Qt::red},
+        LunarTextCase{"ANewMoonShowsTheMonthInRed", QDate(2015, 3, 20), "二月", kRed},
+        LunarTextCase{"ALeapMonthStartsWithRun", QDate(2023, 3, 22), "闰二", kRed},
         LunarTextCase{"AGregorianFestival", QDate(2015, 2, 14), "情人节", kOrange},
         LunarTextCase{"ASolarTerm", QDate(2015, 2, 4), "立春", kLightBlue},
         LunarTextCase{"ASolarTermWinsOverAGregorianFestival", QDate(2012, 11, 22), "小雪",
@@ -361,7 +363,7 @@ TEST(MonthColours, AChangeAppliesToTheShownMonthAtOnce)
     colors.LunarHolDay = QColor(7, 8, 9);
     m.setColors(colors);
     EXPECT_EQ(m.cell(2).DateColor, QColor(1, 2, 3)); // Monday the 2nd
-    EXPECT_EQ(m.cell(1).DateColor, QColor(Qt::red)); // Sunday stays red
+    EXPECT_EQ(m.cell(1).DateColor, kRed);            // Sunday stays red
     EXPECT_EQ(m.cell(2).CnColor, QColor(4, 5, 6));   // 十四
     EXPECT_EQ(m.cell(4).CnColor, QColor(7, 8, 9));   // 立春
     EXPECT_EQ(m.dateTime(), at(2015, 2, 10));

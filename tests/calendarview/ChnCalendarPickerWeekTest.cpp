@@ -65,7 +65,7 @@ TEST_P(MondayFirstMonth, PutsEachDayUnderItsWeekday)
         const int column = (i - 1) % 7 + 1;
         EXPECT_EQ(cell.Date.dayOfWeek(), column) << "cell " << i;
         const bool weekend = column >= 6;
-        EXPECT_EQ(cell.DateColor, weekend ? QColor(Qt::red) : QColor(0x4F, 0x4F, 0x4F))
+        EXPECT_EQ(cell.DateColor, weekend ? QColor(0xD5, 0x00, 0x00) : QColor(0x4F, 0x4F, 0x4F))
             << "cell " << i;
     }
     EXPECT_EQ(m.chosenCell(), c.firstCell + c.date.day() - 1);

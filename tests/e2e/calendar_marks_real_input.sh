@@ -30,7 +30,7 @@ count_colour() {
     -format '%[fx:int(mean*w*h+0.5)]' info:
 }
 grab() { xwd -id "$main" -silent | convert xwd:- "$work/$1.png"; }
-rest_colour='#E03C31'
+rest_colour='#DE3025'
 work_colour='#5B6B86'
 memo_colour='#F29B00'
 

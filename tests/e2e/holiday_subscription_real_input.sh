@@ -39,7 +39,7 @@ count_colour() {
     -format '%[fx:int(mean*w*h+0.5)]' info:
 }
 grab() { xwd -id "$main" -silent | convert xwd:- "$work/$1.png"; }
-rest_colour='#E03C31'
+rest_colour='#DE3025'
 badge=40
 
 export TEVUNA_HOME="$work/home" QT_SCALE_FACTOR=1

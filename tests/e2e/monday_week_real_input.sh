@@ -17,9 +17,9 @@ count_pixels() {
   convert "$1" -crop "$(($4 * s))x$(($5 * s))+$(($2 * s))+$(($3 * s))" +repage -alpha off \
     -fx "($6)?1:0" -format '%[fx:int(mean*w*h+0.5)]' info:
 }
-# The weekend's header text, red (0xFF0000) smoothed towards white at its edges.
+# The weekend's header text, red (#D50000) smoothed towards white at its edges.
 red='r>0.55&&g<0.5&&b<0.5'
-# The week numbers' grey (0x808080), smoothed likewise.
+# The week numbers' grey (#696969), smoothed likewise.
 week_grey='abs(r-g)<0.05&&abs(g-b)<0.05&&r>0.35&&r<0.75'
 grab() { xwd -id "$main" -silent | convert xwd:- "$work/$1.png"; }
 
