@@ -408,7 +408,7 @@ void drawDayCell(QPainter &p, const CalendarLook &look, const ChnCalendarPickerM
     if (i < ChnCalendarPickerModel::kConstellation) {
         TDrawDateCellArgs number{cell.DayText.toInt(), &p, whole, at.selected, cell.DayText, true};
         p.setFont(look.fontDate);
-        p.setPen(cell.DateColor);
+        p.setPen(showSelection ? look.colorSelectedText : cell.DateColor);
         if (hooks.beforeDate)
             hooks.beforeDate(number);
         if (number.defaultDraw)
@@ -417,7 +417,7 @@ void drawDayCell(QPainter &p, const CalendarLook &look, const ChnCalendarPickerM
 
         TDrawDateCellArgs lunar{cell.DayText.toInt(), &p, whole, at.selected, cell.CnText, true};
         p.setFont(look.fontCnDate);
-        p.setPen(cell.CnColor);
+        p.setPen(showSelection ? look.colorSelectedText : cell.CnColor);
         if (hooks.beforeCnDate)
             hooks.beforeCnDate(lunar);
         if (lunar.defaultDraw) {

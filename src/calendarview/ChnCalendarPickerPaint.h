@@ -27,8 +27,8 @@ QFont arialBlack(const QFont &base, int pointSize);
 // What the control's drawing properties set. The weekday header and the large year and month
 // are drawn in the control's own font, which is passed beside the look. Every text colour
 // reads at 4.5:1 or better on what it is drawn on: the weekend red and the week numbers'
-// grey are darkened that far, and the selection's green is lightened, in the same hue, until
-// every day text reads on it too.
+// grey are darkened that far; on the selection's bright green no coloured text reads, so the
+// chosen day's texts are drawn in colorSelectedText.
 struct CalendarLook {
     QFont fontDate;
     QFont fontCnDate = simSun(9);
@@ -36,8 +36,9 @@ struct CalendarLook {
     QColor colorTitleWeekLine = QColor(fromTColor(0xC5C5C5));
     QColor colorTitleWeekEnd = QColor(fromTColor(0x0000D5));
     QColor colorTitleWeek = QColor(fromTColor(0x4F4F4F));
-    QColor colorSelectedStart = QColor(fromTColor(0xCCFF9E));
-    QColor colorSelectedEnd = QColor(fromTColor(0xE0FFC5));
+    QColor colorSelectedStart = QColor(fromTColor(0x53AE00));
+    QColor colorSelectedEnd = QColor(fromTColor(0x65D500));
+    QColor colorSelectedText = QColor(Qt::black);
     QColor colorSelectedFrame = QColor(fromTColor(0x469300));
     QColor colorWeekNum = QColor(fromTColor(0x696969));
     QColor colorShowFrame = QColor(fromTColor(0x808080));

@@ -65,6 +65,10 @@ TInforFrm::TInforFrm(QWidget *parent) : QDialog(parent)
     btnClose->setFlat(true);
     for (QPushButton *b : {btnok, btncancel, btnClose})
         b->setAutoDefault(false);
+    // For a screen reader: the captions without their spacing, the X as what it does.
+    btnok->setAccessibleName(QStringLiteral("确定"));
+    btncancel->setAccessibleName(QStringLiteral("取消"));
+    btnClose->setAccessibleName(QStringLiteral("关闭"));
     btnok->setDefault(true);
 
     setTabOrder(btnok, btncancel);

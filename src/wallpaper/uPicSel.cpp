@@ -1,5 +1,6 @@
 #include "wallpaper/uPicSel.h"
 
+#include "base/ActAsButton.h"
 #include "base/AlmanacText.h"
 #include "base/AppError.h"
 #include "base/Artwork.h"
@@ -179,6 +180,16 @@ TPicSelFrm::TPicSelFrm(QWidget *parent) : QDialog(parent)
     connect(btnRemove, &QPushButton::clicked, this, &TPicSelFrm::btnRemoveClick);
     connect(btnAdd, &QPushButton::clicked, this, &TPicSelFrm::btnAddClick);
     connect(btnOk, &QPushButton::clicked, this, &TPicSelFrm::btnOkClick);
+
+    // For a screen reader: what each part is, said without the spacing of the captions.
+    btnRemove->setAccessibleName(QStringLiteral("移除"));
+    btnAdd->setAccessibleName(QStringLiteral("添加"));
+    btnOk->setAccessibleName(QStringLiteral("确定"));
+    LVpic->setAccessibleName(QStringLiteral("背景图片"));
+    imgPreview->setAccessibleName(QStringLiteral("卡片预览"));
+    cmbFit->setAccessibleName(QStringLiteral("图片大小"));
+    cmbMonitor->setAccessibleName(QStringLiteral("显示器"));
+    actAsButton(img_close_normal, QStringLiteral("关闭"), [this] { img_close_highlightClick(); });
 
     connect(LVpic, &QTreeWidget::currentItemChanged, this, [this] { requestPreview(); });
 

@@ -62,7 +62,8 @@ std::vector<QColor> coloursIn(const QImage &image, const QRect &r)
 
 enum class Ground {
     Grid,      // the layer under the grid (the large year and month), or today's fill
-    Day,       // ... or the selection gradient, for the texts of a day cell
+    Day,       // the same, for the texts of a day cell
+    Selection, // the selection gradient, for the chosen day's texts
     Label,     // the layer under the title label of that name
     RestBadge, // the badges' fills
     WorkBadge,
@@ -91,11 +92,12 @@ std::vector<QColor> groundsOf(const TChnCalendar &w, const TextCase &c)
     const CalendarLook &look = w.look();
     std::vector<QColor> grounds;
     switch (c.ground) {
-    case Ground::Day:
+    case Ground::Selection:
         for (const GradientBand &band : gradientBands(
                  look.colorSelectedStart, look.colorSelectedEnd, w.dayGrid()->rowHeight(1)))
             grounds.push_back(band.color);
-        [[fallthrough]];
+        break;
+    case Ground::Day:
     case Ground::Grid:
         for (const QColor &colour : coloursIn(w.backgroundLayer(), w.dayGrid()->geometry()))
             grounds.push_back(colour);
@@ -198,6 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const TChnCalendar &w) { return w.FontCnDate(); }, Ground::Day},
         TextCase{"LunarFestival", [](const TChnCalendar &w) { return w.ColorCnHolDay(); },
                  [](const TChnCalendar &w) { return w.FontCnDate(); }, Ground::Day},
+        TextCase{"ChosenDayTexts", [](const TChnCalendar &w) { return w.look().colorSelectedText; },
+                 [](const TChnCalendar &w) { return w.FontCnDate(); }, Ground::Selection},
         TextCase{"Constellation", [](const TChnCalendar &w) { return w.ColorTitleConstellation(); },
                  [](const TChnCalendar &w) { return w.look().fontSmall; }, Ground::Grid},
         TextCase{"YearAndAnimal", [](const TChnCalendar &w) { return w.ColorTitleAnimalsYear(); },
@@ -296,7 +300,8 @@ TEST_P(DrawnContrast, TheDrawnTextStandsOutFromItsGround)
     const QRect half = c.lunar ? inner.adjusted(0, r.height() / 2 - 2, 0, 0)
                                : inner.adjusted(0, 0, 0, -(r.height() - r.height() / 2 - 2));
     const Ink ink = strongestInk(image, half);
-    const QColor expected = c.lunar ? day.CnColor : day.DateColor;
+    const QColor expected =
+        c.chosen ? w.look().colorSelectedText : (c.lunar ? day.CnColor : day.DateColor);
     EXPECT_GE(ink.ratio, 4.5) << ink.ink.name().toStdString() << " on "
                               << ink.ground.name().toStdString();
     // Antialiasing may leave the strongest pixel a shade off the pen.

@@ -620,7 +620,7 @@ TEST_F(Control, InitialPropertyValues)
     EXPECT_EQ(c.ColorTitleWeekEnd(), QColor(0xD5, 0, 0));
     EXPECT_EQ(c.ColorLunarHolDay(), QColor(0x4D, 0x4D, 0xFF));
     EXPECT_EQ(c.ColorHoliday(), QColor(0xA4, 0x52, 0x00));
-    EXPECT_EQ(c.ColorSelectedStart(), QColor(0x9E, 0xFF, 0xCC));
+    EXPECT_EQ(c.ColorSelectedStart(), QColor(0x00, 0xAE, 0x53));
     EXPECT_EQ(c.ColorBackYear(), QColor(0xFF, 0xE8, 0xDD));
     EXPECT_EQ(c.ColorTitleMonth(), QColor(0x80, 0x80, 0xC0));
     EXPECT_EQ(c.ColorTitleToday(), QColor(0, 0, 255));
