@@ -76,7 +76,10 @@ public:
         if (name != pressAction())
             QAccessibleWidget::doAction(name);
         else if (widget()->isEnabled())
-            press(widget());
+            // After the answer to the screen reader: a press that opens a modal window would
+            // keep it waiting for its reply until the window closed.
+            QMetaObject::invokeMethod(
+                widget(), [w = QPointer<QWidget>(widget())] { press(w); }, Qt::QueuedConnection);
     }
 
     QString text(QAccessible::Text t) const override

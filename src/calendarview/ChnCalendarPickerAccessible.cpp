@@ -84,13 +84,20 @@ public:
     {
         if (!m_grid || !isDay() || !m_grid->isEnabled())
             return;
-        if (name == pressAction() || name == setFocusAction()) {
-            m_grid->setFocus(Qt::OtherFocusReason);
-            m_grid->pressCell(cell());
-        } else if (name == showMenuAction()) {
-            m_grid->setFocus(Qt::OtherFocusReason);
-            m_grid->cellMenu(cell());
-        }
+        const bool menu = name == showMenuAction();
+        if (!menu && name != pressAction() && name != setFocusAction())
+            return;
+        // After the answer to the screen reader: what the new date runs (a save, a message)
+        // must not keep it waiting.
+        QMetaObject::invokeMethod(
+            m_grid,
+            [grid = m_grid, at = cell(), menu] {
+                if (!grid)
+                    return;
+                grid->setFocus(Qt::OtherFocusReason);
+                menu ? grid->cellMenu(at) : grid->pressCell(at);
+            },
+            Qt::QueuedConnection);
     }
 
 private:

@@ -108,6 +108,7 @@ TEST_F(AccessibleCalendar, TheGridIsATableOfNamedCellsWhosePressChoosesTheDay)
     QAccessibleInterface *twentieth = grid->child(cellOf(w.model(), QDate(2026, 12, 20)) - 1);
     ASSERT_NE(twentieth->actionInterface(), nullptr);
     twentieth->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCoreApplication::processEvents(); // the press comes after the answer to the reader
     EXPECT_EQ(w.DateTime().date(), QDate(2026, 12, 20));
     EXPECT_TRUE(twentieth->state().selected);
     // An empty cell has nothing to press.
@@ -148,6 +149,8 @@ TEST(ActAsButton, APictureBecomesANamedButtonPressedBySpaceEnterAndItsAction)
     EXPECT_EQ(iface->role(), QAccessible::Button);
     EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("添加到桌面"));
     iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(presses, 0) << "pressed before the reader had its answer";
+    QCoreApplication::processEvents();
     EXPECT_EQ(presses, 1);
     for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter})
         QTest::keyClick(picture, key);

@@ -84,11 +84,12 @@ def find(app, role, name=None, pattern=None, showing=True):
 
 
 def focused(app):
+    """The innermost focused object: a day rather than its table."""
+    found = None
     for node in walk(app):
-        state = node.getState()
-        if state.contains(pyatspi.STATE_FOCUSED) and node.getRole() != pyatspi.ROLE_FILLER:
-            return node
-    return None
+        if node.getState().contains(pyatspi.STATE_FOCUSED) and node.getRole() != pyatspi.ROLE_FILLER:
+            found = node
+    return found
 
 
 def act(node, action):
@@ -106,7 +107,8 @@ def key(*keys):
 
 def frame_pixels(node):
     """Pixels of the focus frame's colour in and just round an object, on the screen."""
-    x, y, w, h = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    # Qt 6.4's bridge gives extents in the program's own (scaled) pixels, not the screen's.
+    x, y, w, h = (v * scale for v in node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS))
     m = 4 * scale
     geometry = f"{w + 2 * m}x{h + 2 * m}+{max(0, x - m)}+{max(0, y - m)}"
     xwd = subprocess.run(["xwd", "-root", "-silent"], check=True, capture_output=True).stdout
@@ -130,14 +132,22 @@ heard = []
 
 
 def on_focus(event):
-    if event.detail1 == 1 and event.source is not None:
+    # The name is read later: a call back to the program from inside the event may fail.
+    if event.source is not None and (event.type.startswith("focus") or event.detail1 == 1):
+        heard.append(event.source)
+
+
+def heard_names():
+    names = []
+    for source in heard:
         try:
-            heard.append(event.source.name)
+            names.append(source.name)
         except Exception:
             pass
+    return names
 
 
-pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused", "focus:")
 
 app = wait_for("the program never showed on the accessibility bus", application, 60)
 today = time.localtime()
@@ -151,7 +161,9 @@ for i in range(table.childCount):
     cell = table.getChildAtIndex(i)
     if cell.getRole() != pyatspi.ROLE_TABLE_CELL:
         fail(f"cell {i} is a {cell.getRoleName()}")
-    m = re.match(r"^(\d+)年(\d+)月(\d+)日 星期[一二三四五六日]，农历\S+?[初十廿三][一二三四五六七八九十]", cell.name)
+    m = re.match(r"^(\d+)年(\d+)月(\d+)日 星期[一二三四五六日]，农历闰?[正二三四五六七八九十冬腊]"
+                 r"[一二]?月(初[一二三四五六七八九十]|十[一二三四五六七八九]|二十|廿[一二三四五六七八九]|三十)",
+                 cell.name)
     if m:
         if (int(m[1]), int(m[2])) != (today.tm_year, today.tm_mon):
             fail(f"a day of another month: {cell.name}")
@@ -178,7 +190,7 @@ day = next(d for d in range(3, month_days)
 act(days[day][1], "Press")
 wait_for(f"the press on day {day} did not choose it",
          lambda: days[day][1].getState().contains(pyatspi.STATE_SELECTED))
-window = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name",
+window = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid), "--name",
                          "Tevuna"], capture_output=True, text=True).stdout.split()[0]
 subprocess.run(["xdotool", "windowactivate", "--sync", window], check=False)
 heard.clear()
@@ -186,7 +198,8 @@ key("Right")
 after = days[day + 1][1]
 wait_for(f"after Right the focused object is not day {day + 1}",
          lambda: focused(app) is not None and focused(app).name == after.name)
-wait_for(f"no focus event named day {day + 1}: heard {heard}", lambda: after.name in heard)
+wait_for(f"no focus event named day {day + 1}: heard {heard_names()}",
+         lambda: after.name in heard_names())
 if not after.getState().contains(pyatspi.STATE_SELECTED):
     fail("the day Right moved to is not selected")
 memo = wait_for("the memo box is not named for the chosen day",
@@ -199,14 +212,19 @@ if frame_pixels(after) < 20:
     fail("the focused day shows no focus frame")
 ok("the focused day shows its focus frame")
 
-# 4. The day's menu by Shift+F10 and by the menu key.
+# 4. The day's menu by Shift+F10 and by the menu key. A menu is no child of the application
+# on the bus (a screen reader hears of it by its events): its window is looked for.
+def popup():
+    shown = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid), ""],
+                           capture_output=True, text=True).stdout.split()
+    return [w for w in shown if w != window]
+
+
 for keys in (["shift+F10"], ["Menu"]):
     key(*keys)
-    menu = wait_for(f"{keys[0]} opened no day menu",
-                    lambda: find(app, pyatspi.ROLE_MENU_ITEM, pattern="记事|导出|提醒"))
+    wait_for(f"{keys[0]} opened no day menu", popup)
     key("Escape")
-    wait_for(f"the day menu of {keys[0]} did not close",
-             lambda: find(app, pyatspi.ROLE_MENU_ITEM, pattern="记事|导出|提醒") is None)
+    wait_for(f"the day menu of {keys[0]} did not close", lambda: not popup())
 ok("Shift+F10 and the menu key open the day's menu")
 
 # 5. Every control named, and Shift+Tab goes back through the window in reading order.
@@ -282,6 +300,7 @@ for name in ["上一个月", f"{nxt[1]}月，选择月份", "详细黄历", "选
     wait_for(f"Shift+Tab did not reach {name}",
              lambda: focused(app) is not None and focused(app).name == name)
 key("Return")
-wait_for("Enter on 选项 opened no menu", lambda: find(app, pyatspi.ROLE_MENU_ITEM, "退出程序"))
+wait_for("Enter on 选项 opened no menu", popup)
 key("Escape")
+wait_for("Esc did not close the options menu", lambda: not popup())
 ok("Enter on 选项 opens the options menu")
