@@ -1,6 +1,6 @@
 #include "calendarview/ChnCalendarPickerPaint.h"
 
-#include "base/ActAsButton.h"
+#include "base/Accessible.h"
 
 #include <QFontMetricsF>
 #include <QHash>

@@ -2,7 +2,7 @@
 // month and year menus with what they and the steppers do.
 #include "calendarview/ChnCalendarPicker_p.h"
 
-#include "base/ActAsButton.h"
+#include "base/Accessible.h"
 
 #include <QContextMenuEvent>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "wallpaper/uPicSel.h"
 
-#include "base/ActAsButton.h"
+#include "base/Accessible.h"
 #include "base/AlmanacText.h"
 #include "base/AppError.h"
 #include "base/Artwork.h"

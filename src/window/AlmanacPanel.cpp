@@ -1,6 +1,6 @@
 #include "window/AlmanacPanel.h"
 
-#include "base/ActAsButton.h"
+#include "base/Accessible.h"
 #include "base/AlmanacText.h"
 
 #include <QEvent>

@@ -3,7 +3,7 @@
 // goes through the window in reading order.
 #include "window/uMain.h"
 
-#include "base/ActAsButton.h"
+#include "base/Accessible.h"
 #include "base/DateText.h"
 #include "base/ImageLabel.h"
 #include "base/Reporter.h"
@@ -19,6 +19,10 @@ namespace tevuna {
 void TMainFrm::buildAccess()
 {
     setAccessibleName(applicationTitle());
+    // A screen reader speaks of what happens in the active window, and knows a window by its
+    // role: a plain top-level widget would be a filler, the memo panel's sunken frame a window.
+    setAccessibleRole(this, QAccessible::Window);
+    setAccessibleRole(pnlABC, QAccessible::Pane);
     imgLogo->setAccessibleName(applicationTitle());
     // A memo tool pressed from the keyboard hands the focus back to the memo box, where the
     // typing goes on; a click never took it away.

@@ -3,7 +3,7 @@
 // and labels made buttons.
 #include "calendarview/ChnCalendarPicker.h"
 
-#include "base/ActAsButton.h"
+#include "base/Accessible.h"
 #include "base/Clock.h"
 #include "calendarview/ChnCalendarPicker_p.h"
 #include "support/TestSupport.h"

@@ -269,9 +269,10 @@ for how in ("Return", "action"):
     else:
         act(find(app, pyatspi.ROLE_PUSH_BUTTON, "添加到桌面"), "Press")
     wait_for(f"{how} on 添加到桌面 did not open the confirmation", confirmation)
-    names = sorted({n.name for n in walk(app) if n.getRole() == pyatspi.ROLE_PUSH_BUTTON
-                    and n.getState().contains(pyatspi.STATE_SHOWING) and n.name})
-    if not {"确定", "取消", "关闭"} <= set(names):
+    dialog = wait_for("the confirmation is no dialog on the bus",
+                      lambda: find(app, pyatspi.ROLE_DIALOG, pattern="^更换桌面壁纸"))
+    names = sorted({n.name for n in walk(dialog) if n.getRole() == pyatspi.ROLE_PUSH_BUTTON})
+    if names != ["关闭", "取消", "确定"]:
         fail(f"the confirmation's buttons are named {names}")
     key("Escape")
     wait_for("Esc did not close the confirmation", lambda: confirmation() is None)

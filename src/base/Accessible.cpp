@@ -1,4 +1,4 @@
-#include "base/ActAsButton.h"
+#include "base/Accessible.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -91,11 +91,40 @@ public:
     }
 };
 
-QAccessibleInterface *pressableFactory(const QString &, QObject *object)
+QHash<const QObject *, QAccessible::Role> &roles()
 {
-    if (object && object->isWidgetType() && pressables().contains(object))
-        return new PressableAccessible(static_cast<QWidget *>(object));
+    static QHash<const QObject *, QAccessible::Role> all;
+    return all;
+}
+
+QAccessibleInterface *ownFactory(const QString &, QObject *object)
+{
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    auto *widget = static_cast<QWidget *>(object);
+    if (pressables().contains(object))
+        return new PressableAccessible(widget);
+    if (const auto role = roles().constFind(object); role != roles().constEnd())
+        return new QAccessibleWidget(widget, *role);
     return nullptr;
+}
+
+void installOwnFactory()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(ownFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+// What the accessibility layer learnt of the widget before is forgotten, so that it is asked
+// again (a label that has shown a text is known as a label already).
+void forgetKnown(QWidget *widget, bool (*isOurs)(QAccessibleInterface *))
+{
+    if (QAccessibleInterface *known = QAccessible::queryAccessibleInterface(widget);
+        known && !isOurs(known))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(known));
 }
 
 // Space and Enter press a focused button; its frame follows the focus and the button.
@@ -152,11 +181,7 @@ private:
 
 void actAsButton(QWidget *widget, const QString &name, std::function<void()> pressed)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(pressableFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    installOwnFactory();
     static auto *keys = new ButtonKeys; // lives as long as the program
 
     pressables().insert(widget, Pressable{std::move(pressed), {}});
@@ -165,11 +190,9 @@ void actAsButton(QWidget *widget, const QString &name, std::function<void()> pre
             frame->deleteLater();
         pressables().remove(widget);
     });
-    // A label that has shown a text is known to the accessibility layer as a label already:
-    // it is forgotten, so that it is asked again and becomes a button.
-    if (QAccessibleInterface *known = QAccessible::queryAccessibleInterface(widget);
-        known && !dynamic_cast<PressableAccessible *>(known))
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(known));
+    forgetKnown(widget, [](QAccessibleInterface *known) {
+        return dynamic_cast<PressableAccessible *>(known) != nullptr;
+    });
     widget->setAccessibleName(name);
     widget->setFocusPolicy(Qt::TabFocus);
     widget->installEventFilter(keys);
@@ -178,6 +201,14 @@ void actAsButton(QWidget *widget, const QString &name, std::function<void()> pre
 bool actsAsButton(const QWidget *widget)
 {
     return pressables().contains(widget);
+}
+
+void setAccessibleRole(QWidget *widget, QAccessible::Role role)
+{
+    installOwnFactory();
+    roles().insert(widget, role);
+    QObject::connect(widget, &QObject::destroyed, [widget] { roles().remove(widget); });
+    forgetKnown(widget, [](QAccessibleInterface *) { return false; });
 }
 
 } // namespace tevuna

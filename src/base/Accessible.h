@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAccessible>
 #include <QString>
 
 #include <functional>
@@ -17,6 +18,11 @@ void actAsButton(QWidget *widget, const QString &name, std::function<void()> pre
 
 // Whether the widget was made a button so (for tests and for the tab order).
 bool actsAsButton(const QWidget *widget);
+
+// Gives a plain widget the role it plays for assistive technology where Qt would guess wrong:
+// a window of our own is a window (a screen reader speaks only in the active window, and
+// finds it by this role), a framed panel a pane (a framed QFrame would pass for a window).
+void setAccessibleRole(QWidget *widget, QAccessible::Role role);
 
 // The frame drawn round whatever has the keyboard focus where the widget draws none of its
 // own: dark enough on the window's white and light blue, two pixels wide at every scale.
