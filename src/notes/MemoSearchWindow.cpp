@@ -1,5 +1,6 @@
 #include "notes/MemoSearchWindow.h"
 
+#include "base/Accessible.h"
 #include "base/Clock.h"
 #include "notes/OtherEventList.h"
 #include "notes/YearlyDayList.h"
@@ -142,10 +143,13 @@ MemoSearchWindow::MemoSearchWindow(TDM &dm, QWidget *parent)
 {
     setObjectName(QStringLiteral("MemoSearchWindow"));
     setWindowTitle(QStringLiteral("查找记事"));
+    // A window for a screen reader, which speaks only in the active window.
+    setAccessibleRole(this, QAccessible::Window);
     resize(420, 360);
     edtSearch = new QLineEdit(this);
     edtSearch->setObjectName(QStringLiteral("edtSearch"));
     edtSearch->setPlaceholderText(QStringLiteral("输入要查找的文字"));
+    edtSearch->setAccessibleName(QStringLiteral("要查找的文字"));
     edtSearch->setClearButtonEnabled(true);
     lblCount = new QLabel(this);
     lblCount->setObjectName(QStringLiteral("lblCount"));

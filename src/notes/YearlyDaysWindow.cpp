@@ -1,5 +1,6 @@
 #include "notes/YearlyDaysWindow.h"
 
+#include "base/Accessible.h"
 #include "base/Clock.h"
 #include "notes/YearlyDayDialog.h"
 #include "notes/YearlyDayList.h"
@@ -45,6 +46,8 @@ YearlyDaysWindow::YearlyDaysWindow(YearlyDayList &list, QWidget *parent)
 {
     setObjectName(QStringLiteral("YearlyDaysWindow"));
     setWindowTitle(QStringLiteral("每年的日子"));
+    // A window for a screen reader, which speaks only in the active window.
+    setAccessibleRole(this, QAccessible::Window);
     resize(560, 320);
     lstDays = new QTreeWidget(this);
     lstDays->setObjectName(QStringLiteral("lstDays"));

@@ -305,3 +305,12 @@ wait_for("Enter on 选项 opened no menu", popup)
 key("Escape")
 wait_for("Esc did not close the options menu", lambda: not popup())
 ok("Enter on 选项 opens the options menu")
+
+# 9. The search window (Ctrl+F) is a window on the bus, its field named and focused, so a
+# screen reader speaks in it.
+key("ctrl+f")
+search = wait_for("Ctrl+F showed no search window named 查找记事",
+                  lambda: find(app, pyatspi.ROLE_FRAME, "查找记事"))
+wait_for("the search field is not focused and named",
+         lambda: focused(app) is not None and focused(app).name == "要查找的文字")
+ok(f"Ctrl+F opens {search.getRoleName()} \"{search.name}\" with the focus on \"要查找的文字\"")
