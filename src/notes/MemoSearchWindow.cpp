@@ -154,6 +154,7 @@ MemoSearchWindow::MemoSearchWindow(TDM &dm, QWidget *parent)
     lblCount = new QLabel(this);
     lblCount->setObjectName(QStringLiteral("lblCount"));
     lstHits = new QListWidget(this);
+    lstHits->setAccessibleName(QStringLiteral("找到的记事"));
     lstHits->setObjectName(QStringLiteral("lstHits"));
     lstHits->setUniformItemSizes(true);
     lstHits->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -150,6 +150,13 @@ void YearlyDayDialog::build()
     btnBox->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
 
     auto *form = new QFormLayout(this);
+    // The rows hold more than one field: the label names none of them for a screen reader.
+    chkLeap->setAccessibleName(QStringLiteral("闰月"));
+    cmbMonth->setAccessibleName(QStringLiteral("月"));
+    cmbDay->setAccessibleName(QStringLiteral("日"));
+    spnFirstYear->setAccessibleName(QStringLiteral("从哪一年算起"));
+    cmbRemind->setAccessibleName(QStringLiteral("提醒"));
+    tmRemind->setAccessibleName(QStringLiteral("提醒时间"));
     form->addRow(QStringLiteral("名称"), edtName);
     form->addRow(QStringLiteral("日期"), dateRow);
     form->addRow(QStringLiteral("从哪一年算起"), yearRow);

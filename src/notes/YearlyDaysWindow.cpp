@@ -51,6 +51,7 @@ YearlyDaysWindow::YearlyDaysWindow(YearlyDayList &list, QWidget *parent)
     resize(560, 320);
     lstDays = new QTreeWidget(this);
     lstDays->setObjectName(QStringLiteral("lstDays"));
+    lstDays->setAccessibleName(QStringLiteral("每年的日子"));
     lstDays->setRootIsDecorated(false);
     lstDays->setUniformRowHeights(true);
     lstDays->setHeaderLabels({QStringLiteral("名称"), QStringLiteral("日期"),

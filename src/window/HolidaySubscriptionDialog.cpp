@@ -50,7 +50,9 @@ HolidaySubscriptionDialog::HolidaySubscriptionDialog(HolidaySubscription &subscr
     btnUnsubscribe->setAutoDefault(false);
 
     auto *addressRow = new QHBoxLayout;
-    addressRow->addWidget(new QLabel(QStringLiteral("网址："), this));
+    auto *addressLabel = new QLabel(QStringLiteral("网址："), this);
+    addressLabel->setBuddy(edtAddress); // names the field for a screen reader
+    addressRow->addWidget(addressLabel);
     addressRow->addWidget(edtAddress, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(btnUnsubscribe);
