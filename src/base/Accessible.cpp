@@ -28,8 +28,10 @@ public:
 
     void follow(const QWidget *button)
     {
+        // Round the button, within its parent: where the button fills the parent (an arrow
+        // of a spin control) the frame is drawn on the button's own edge.
         constexpr int kOut = 2;
-        setGeometry(button->geometry().adjusted(-kOut, -kOut, kOut, kOut));
+        setGeometry(button->geometry().adjusted(-kOut, -kOut, kOut, kOut) & parentWidget()->rect());
         raise();
     }
 
@@ -43,22 +45,24 @@ protected:
     }
 };
 
-struct Pressable {
-    std::function<void()> press;
-    QPointer<FocusFrame> frame;
-};
-
-QHash<const QObject *, Pressable> &pressables()
+QHash<const QObject *, std::function<void()>> &pressables()
 {
-    static QHash<const QObject *, Pressable> all;
+    static QHash<const QObject *, std::function<void()>> all;
     return all;
 }
 
 void press(const QObject *widget)
 {
     const auto it = pressables().constFind(widget);
-    if (it != pressables().constEnd() && it->press)
-        it->press();
+    if (it != pressables().constEnd() && *it)
+        (*it)();
+}
+
+// The widgets that show the frame, each with its frame once it has had the focus.
+QHash<const QObject *, QPointer<FocusFrame>> &framed()
+{
+    static QHash<const QObject *, QPointer<FocusFrame>> all;
+    return all;
 }
 
 class PressableAccessible : public QAccessibleWidget
@@ -127,25 +131,14 @@ void forgetKnown(QWidget *widget, bool (*isOurs)(QAccessibleInterface *))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(known));
 }
 
-// Space and Enter press a focused button; its frame follows the focus and the button.
-class ButtonKeys : public QObject
+// The frame follows the focus and the widget.
+class FrameFollower : public QObject
 {
 public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         auto *widget = static_cast<QWidget *>(watched);
         switch (event->type()) {
-        case QEvent::KeyPress: {
-            const auto *key = static_cast<QKeyEvent *>(event);
-            const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-            if (plain && (key->key() == Qt::Key_Space || key->key() == Qt::Key_Return ||
-                          key->key() == Qt::Key_Enter)) {
-                if (!key->isAutoRepeat())
-                    press(widget);
-                return true;
-            }
-            break;
-        }
         case QEvent::FocusIn:
         case QEvent::Move:
         case QEvent::Resize:
@@ -154,7 +147,7 @@ public:
             break;
         case QEvent::FocusOut:
         case QEvent::Hide:
-            if (FocusFrame *frame = pressables().value(widget).frame)
+            if (FocusFrame *frame = framed().value(widget))
                 frame->hide();
             break;
         default:
@@ -169,11 +162,30 @@ private:
         QWidget *parent = widget->parentWidget();
         if (!parent)
             return;
-        QPointer<FocusFrame> &frame = pressables()[widget].frame;
+        QPointer<FocusFrame> &frame = framed()[widget];
         if (!frame)
             frame = new FocusFrame(parent);
         frame->follow(widget);
         frame->show();
+    }
+};
+
+// Space and Enter press a focused button.
+class ButtonKeys : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (!plain || (key->key() != Qt::Key_Space && key->key() != Qt::Key_Return &&
+                       key->key() != Qt::Key_Enter))
+            return false;
+        if (!key->isAutoRepeat())
+            press(watched);
+        return true;
     }
 };
 
@@ -184,18 +196,29 @@ void actAsButton(QWidget *widget, const QString &name, std::function<void()> pre
     installOwnFactory();
     static auto *keys = new ButtonKeys; // lives as long as the program
 
-    pressables().insert(widget, Pressable{std::move(pressed), {}});
-    QObject::connect(widget, &QObject::destroyed, [widget] {
-        if (FocusFrame *frame = pressables().value(widget).frame)
-            frame->deleteLater();
-        pressables().remove(widget);
-    });
+    pressables().insert(widget, std::move(pressed));
+    QObject::connect(widget, &QObject::destroyed, [widget] { pressables().remove(widget); });
     forgetKnown(widget, [](QAccessibleInterface *known) {
         return dynamic_cast<PressableAccessible *>(known) != nullptr;
     });
     widget->setAccessibleName(name);
     widget->setFocusPolicy(Qt::TabFocus);
     widget->installEventFilter(keys);
+    showFocusFrame(widget);
+}
+
+void showFocusFrame(QWidget *widget)
+{
+    static auto *follower = new FrameFollower; // lives as long as the program
+    if (framed().contains(widget))
+        return;
+    framed().insert(widget, {});
+    QObject::connect(widget, &QObject::destroyed, [widget] {
+        if (FocusFrame *frame = framed().value(widget))
+            frame->deleteLater();
+        framed().remove(widget);
+    });
+    widget->installEventFilter(follower);
 }
 
 bool actsAsButton(const QWidget *widget)

@@ -19,6 +19,10 @@ void actAsButton(QWidget *widget, const QString &name, std::function<void()> pre
 // Whether the widget was made a button so (for tests and for the tab order).
 bool actsAsButton(const QWidget *widget);
 
+// The same frame round a widget whose style shows no focus of its own (a flat button, the
+// arrows of a spin control) while it has the focus. actAsButton includes it.
+void showFocusFrame(QWidget *widget);
+
 // Gives a plain widget the role it plays for assistive technology where Qt would guess wrong:
 // a window of our own is a window (a screen reader speaks only in the active window, and
 // finds it by this role), a framed panel a pane (a framed QFrame would pass for a window).

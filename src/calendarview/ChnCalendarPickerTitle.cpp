@@ -68,8 +68,10 @@ TUpDown::TUpDown(int minimum, int maximum, QWidget *parent)
     m_down->setGeometry(0, half, kUpDownSize.width(), kUpDownSize.height() - half);
     for (QToolButton *b : {m_up, m_down}) {
         b->setAutoRepeat(true);
-        // Tab reaches the arrows; a click leaves the focus where it was.
+        // Tab reaches the arrows, which then show the frame; a click leaves the focus where
+        // it was.
         b->setFocusPolicy(Qt::TabFocus);
+        showFocusFrame(b);
     }
     connect(m_up, &QToolButton::clicked, this, [this] { stepBy(1); });
     connect(m_down, &QToolButton::clicked, this, [this] { stepBy(-1); });

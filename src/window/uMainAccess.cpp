@@ -36,6 +36,7 @@ void TMainFrm::buildAccess()
     actAsButton(img_close_normal, QStringLiteral("关闭"), [this] { img_close_highlightClick(); });
     for (QPushButton *button : {btnGou, btnX}) {
         button->setFocusPolicy(Qt::TabFocus);
+        showFocusFrame(button); // a flat button shows no focus of its own
         connect(button, &QPushButton::clicked, this, [this, button] {
             if (button->hasFocus())
                 rdtAbc->setFocus(Qt::OtherFocusReason);

@@ -241,7 +241,11 @@ for name in expected:
     wait_for(f"Shift+Tab did not reach {name}; the focus is on "
              f"{focused(app).name if focused(app) else None!r}",
              lambda: focused(app) is not None and focused(app).name == name)
-ok("Shift+Tab goes back through the window in reading order")
+    # Buttons whose style shows no focus of their own carry the frame too.
+    if name in ("上一个月", "插入对号 √"):
+        width = focused(app).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)[2] * scale
+        wait_for(f"no focus frame round {name}", lambda: frame_pixels(focused(app)) >= width, 5)
+ok("Shift+Tab goes back through the window in reading order, the focus framed on the way")
 # Forward again to 添加到桌面: the frame shows round it while it has the focus.
 button = find(app, pyatspi.ROLE_PUSH_BUTTON, "添加到桌面")
 before = frame_pixels(button)
