@@ -122,12 +122,12 @@ void installOwnFactory()
     Q_UNUSED(installed);
 }
 
-// What the accessibility layer learnt of the widget before is forgotten, so that it is asked
-// again (a label that has shown a text is known as a label already).
-void forgetKnown(QWidget *widget, bool (*isOurs)(QAccessibleInterface *))
+// What the accessibility layer learnt of the widget before, in another role, is forgotten, so
+// that it is asked again (a label that has shown a text is known as a label already).
+void forgetOtherRole(QWidget *widget, QAccessible::Role role)
 {
     if (QAccessibleInterface *known = QAccessible::queryAccessibleInterface(widget);
-        known && !isOurs(known))
+        known && known->role() != role)
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(known));
 }
 
@@ -198,9 +198,7 @@ void actAsButton(QWidget *widget, const QString &name, std::function<void()> pre
 
     pressables().insert(widget, std::move(pressed));
     QObject::connect(widget, &QObject::destroyed, [widget] { pressables().remove(widget); });
-    forgetKnown(widget, [](QAccessibleInterface *known) {
-        return dynamic_cast<PressableAccessible *>(known) != nullptr;
-    });
+    forgetOtherRole(widget, QAccessible::Button);
     widget->setAccessibleName(name);
     widget->setFocusPolicy(Qt::TabFocus);
     widget->installEventFilter(keys);
@@ -231,7 +229,7 @@ void setAccessibleRole(QWidget *widget, QAccessible::Role role)
     installOwnFactory();
     roles().insert(widget, role);
     QObject::connect(widget, &QObject::destroyed, [widget] { roles().remove(widget); });
-    forgetKnown(widget, [](QAccessibleInterface *) { return false; });
+    forgetOtherRole(widget, role);
 }
 
 } // namespace tevuna

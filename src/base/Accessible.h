@@ -16,7 +16,7 @@ namespace tevuna {
 // is first shown: the accessibility layer keeps what it first learns of a widget.
 void actAsButton(QWidget *widget, const QString &name, std::function<void()> press);
 
-// Whether the widget was made a button so (for tests and for the tab order).
+// Whether the widget was made a button so.
 bool actsAsButton(const QWidget *widget);
 
 // The same frame round a widget whose style shows no focus of its own (a flat button, the
